@@ -40,8 +40,6 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
 // ---- trace ------------------------------------------------------------------
@@ -134,15 +132,17 @@ int Commu(int flag) {
 
 // ---- the values of a start --------------------------------------------------------
 //
-// The service runs as root, so every file that chooses what it runs or how is
-// used only when nobody but root or the caller could have put it there: the
-// installation file beside the program, the runtime folder with its bin
-// folder and java, the install folder with its jars folder, and the etc
-// folder with the trace definition. Each is opened without following a link
-// in its last component and must be owned by root or the caller and
-// writable by nobody else; a value of the installation file must be an
-// absolute path. Anything else refuses the start, with a trace line and a
-// debug-log line naming the path.
+// The service runs as root, so every path that chooses what it runs or how
+// is resolved once to its real path (links followed) and used only when
+// that path and every folder above it could have been changed by nobody but
+// root or the caller (zrkcli::ResolveTrusted): the installation file beside
+// the program, the runtime's bin/java (or the java of the caller's search
+// path), the jars folder with the two jars, and the etc folder with the
+// trace definition. The service is then run by those real paths, which
+// nobody else can swap any more. A value of the installation file must be
+// an absolute path, and the install folder must be named. Anything else
+// refuses the start, with a trace line and a debug-log line naming the path
+// and why.
 
 constexpr size_t kLineMax = 510;      // characters of a line that count
 constexpr size_t kArgMax = 1023;      // characters of one argument
@@ -151,8 +151,10 @@ constexpr const char *kLevels[] = {"OFF", "SEVERE", "WARNING", "INFO", "FINE"};
 constexpr int kLogLevel = 16;         // debug-log level of a refused path
 
 struct StartValues {
-    std::string sJava;
+    std::string sJava;        // the real paths run and handed to the service
     std::string sJarDir;
+    std::string sClassJar;    // the jar of the class path
+    std::string sServiceJar;  // the jar run
     std::string sLogDir;
     unsigned uiLogSize = 1;
     unsigned uiLogGen = 3;
@@ -184,48 +186,72 @@ void Refuse(const std::string &path, const char *reason) {
 enum class Found { kTrusted, kMissing, kRefused };
 enum class Need { kRequired, kOptional };
 
-// Opens name (relative to dirFd; path names it whole, for the lines) as a
-// trusted file or folder into *out. An optional path that does not exist is
-// kMissing, left to the caller; a required one is refused.
-Found OpenTrusted(int dirFd, const std::string &name, const std::string &path, zrkplatform::PathKind kind,
-                  Need need, zrkplatform::FileDescriptor *out) {
-    const int fd = zrkplatform::OpenNoLink(dirFd, name.c_str(), kind);
-    const int error = errno;
-    *out = zrkplatform::FileDescriptor(fd);
-    if (fd < 0) {
-        if (error == ENOENT && need == Need::kOptional) return Found::kMissing;
-        Refuse(path, error == ELOOP ? "Is a symbolic link" : std::strerror(error));
-        return Found::kRefused;
+// Resolves path (a file or folder as kind says) into *out and checks it. An
+// optional path that does not exist is kMissing, left to the caller; a
+// required one is refused. A refusal names what was refused and, when that
+// is a folder above the path or the path's real target, the path too.
+Found Resolve(const std::string &path, zrkplatform::PathKind kind, Need need, zrkcli::TrustedPath *out) {
+    *out = zrkcli::ResolveTrusted(path, kind);
+    if (out->pReason == nullptr) return Found::kTrusted;
+    if (out->bMissing && need == Need::kOptional) return Found::kMissing;
+    if (out->sRefused == path) {
+        Refuse(path, out->pReason);
+    } else {
+        const std::string reason = std::string(out->pReason) + ", checking " + path;
+        Refuse(out->sRefused, reason.c_str());
     }
-    if (const char *reason = zrkcli::Untrusted(out->Get())) {
-        Refuse(path, reason);
-        return Found::kRefused;
-    }
-    return Found::kTrusted;
+    return Found::kRefused;
 }
 
-// The runtime's folder, its bin folder and java: all present and trusted.
-bool TrustedRuntime(const std::string &javaDir) {
-    using zrkplatform::PathKind;
-    const std::string bin = javaDir + "/bin";
-    zrkplatform::FileDescriptor runtime, binDir, java;
-    return OpenTrusted(AT_FDCWD, javaDir, javaDir, PathKind::kFolder, Need::kRequired, &runtime) ==
-               Found::kTrusted &&
-           OpenTrusted(runtime.Get(), "bin", bin, PathKind::kFolder, Need::kRequired, &binDir) ==
-               Found::kTrusted &&
-           OpenTrusted(binDir.Get(), "java", bin + "/java", PathKind::kFile, Need::kRequired, &java) ==
-               Found::kTrusted;
+// The java that the search path gives: the first "java" in a folder of the
+// caller's PATH (without one, the C library's own "/bin:/usr/bin") that is a
+// regular file someone may run, as execvp would take it; "" when there is
+// none. The caller is root and its search path its own.
+std::string JavaOnSearchPath() {
+    const char *path = std::getenv("PATH");
+    const std::string folders = path != nullptr ? path : "/bin:/usr/bin";
+    for (size_t at = 0;;) {
+        const size_t end = std::min(folders.find(':', at), folders.size());
+        const std::string folder = folders.substr(at, end - at);
+        const std::string java = (folder.empty() ? "." : folder) + "/java";
+        struct stat st {};
+        constexpr mode_t kRunnable = S_IXUSR | S_IXGRP | S_IXOTH;
+        if (stat(java.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & kRunnable) != 0) return java;
+        if (end == folders.size()) return "";
+        at = end + 1;
+    }
 }
 
-// The install folder and its jars folder: trusted, or missing (a missing
-// jar is the runtime's to report).
-bool TrustedJars(const std::string &optDir) {
+// The runtime's bin/java, or without a runtime folder the java of the
+// search path: present and trusted, its real path into v.
+bool TrustedJava(const std::string &javaDir, StartValues *v) {
+    const std::string java = javaDir.empty() ? JavaOnSearchPath() : javaDir + "/bin/java";
+    if (java.empty()) {
+        Refuse("java", "Not found on the search path");
+        return false;
+    }
+    zrkcli::TrustedPath checked;
+    if (Resolve(java, zrkplatform::PathKind::kFile, Need::kRequired, &checked) != Found::kTrusted) return false;
+    v->sJava = checked.sReal;
+    return true;
+}
+
+// The jars folder of the install folder and the two jars in it: present and
+// trusted (the folder is on the class path as well), their real paths into v.
+bool TrustedJars(const std::string &optDir, StartValues *v) {
     using zrkplatform::PathKind;
-    zrkplatform::FileDescriptor install, jars;
-    const Found found = OpenTrusted(AT_FDCWD, optDir, optDir, PathKind::kFolder, Need::kOptional, &install);
-    if (found != Found::kTrusted) return found == Found::kMissing;
-    return OpenTrusted(install.Get(), "jars", optDir + "/jars", PathKind::kFolder, Need::kOptional, &jars) !=
-           Found::kRefused;
+    const std::string jars = optDir + "/jars";
+    zrkcli::TrustedPath folder, classJar, serviceJar;
+    if (Resolve(jars, PathKind::kFolder, Need::kRequired, &folder) != Found::kTrusted ||
+        Resolve(jars + "/ganymed-ssh2-build250.jar", PathKind::kFile, Need::kRequired, &classJar) !=
+            Found::kTrusted ||
+        Resolve(jars + "/zrkc.jar", PathKind::kFile, Need::kRequired, &serviceJar) != Found::kTrusted) {
+        return false;
+    }
+    v->sJarDir = folder.sReal;
+    v->sClassJar = classJar.sReal;
+    v->sServiceJar = serviceJar.sReal;
+    return true;
 }
 
 // The lines of an open file, each without its line feed and cut to
@@ -290,15 +316,13 @@ void ReadTraceDefinition(const std::vector<std::string> &lines, StartValues *v) 
 // the file is refused (a missing one leaves the defaults).
 bool ReadTrustedTraceDefinition(const std::string &etcDir, StartValues *v) {
     using zrkplatform::PathKind;
-    zrkplatform::FileDescriptor etc, definition;
-    const Found folder = OpenTrusted(AT_FDCWD, etcDir, etcDir, PathKind::kFolder, Need::kOptional, &etc);
+    zrkcli::TrustedPath etc, definition;
+    const Found folder = Resolve(etcDir, PathKind::kFolder, Need::kOptional, &etc);
     if (folder != Found::kTrusted) return folder == Found::kMissing;
-    const std::string path = etcDir + "/velkapi_trcdef.ini";
-    const Found file =
-        OpenTrusted(etc.Get(), "velkapi_trcdef.ini", path, PathKind::kFile, Need::kOptional, &definition);
+    const Found file = Resolve(etcDir + "/velkapi_trcdef.ini", PathKind::kFile, Need::kOptional, &definition);
     if (file != Found::kTrusted) return file == Found::kMissing;
     std::vector<std::string> lines;
-    if (ReadLines(definition.Get(), &lines)) ReadTraceDefinition(lines, v);
+    if (ReadLines(definition.fd.Get(), &lines)) ReadTraceDefinition(lines, v);
     return true;
 }
 
@@ -328,13 +352,13 @@ int GetValues(const std::string &argv0, StartValues *v) {
     Tr(1, "[start]zrkcipservice_get_val");
     int result = -1;
     const std::string path = InstallFilePath(argv0);
-    zrkplatform::FileDescriptor file;
+    zrkcli::TrustedPath file;
     zrkplatform::InstallValues values;
     Found found = Found::kMissing;
     if (!path.empty()) {
-        found = OpenTrusted(AT_FDCWD, path, path, zrkplatform::PathKind::kFile, Need::kOptional, &file);
+        found = Resolve(path, zrkplatform::PathKind::kFile, Need::kOptional, &file);
         if (found == Found::kMissing ||
-            (found == Found::kTrusted && zrkplatform::ReadInstallFile(file.Get(), values, TraceInstallLine) != 0)) {
+            (found == Found::kTrusted && zrkplatform::ReadInstallFile(file.fd.Get(), values, TraceInstallLine) != 0)) {
             Tr(1, "[error]zrkcipservice_get_val fopen error. cFilePath=%s", path.c_str());
             found = Found::kMissing;
         }
@@ -344,15 +368,14 @@ int GetValues(const std::string &argv0, StartValues *v) {
         const std::string optDir = values.Get(InstallKey::kOptDir).value_or("");
         const std::string etcDir = values.Get(InstallKey::kEtcDir).value_or("");
         const std::string javaDir = values.Get(InstallKey::kJreDir).value_or("");
-        v->sJarDir = optDir + "/jars";
-        v->sJava = javaDir.empty() ? "java" : javaDir + "/bin/java";
         Tr(2, "[start]zrkcipservice_deflogdir");
         v->sLogDir = kDefaultLogDir;
         Tr(2, "[end  ]zrkcipservice_deflogdir");
-        if (AbsoluteValues({&optDir, &etcDir, &javaDir}) &&
-            (javaDir.empty() || TrustedRuntime(javaDir)) &&
-            (optDir.empty() || TrustedJars(optDir)) &&
-            (etcDir.empty() || ReadTrustedTraceDefinition(etcDir, v))) {
+        if (optDir.empty()) {
+            // Without it the service would be run from "/jars".
+            Refuse(file.sReal, "No install folder (zrkc_optdir=)");
+        } else if (AbsoluteValues({&optDir, &etcDir, &javaDir}) && TrustedJava(javaDir, v) &&
+                   TrustedJars(optDir, v) && (etcDir.empty() || ReadTrustedTraceDefinition(etcDir, v))) {
             result = 0;
         }
     }
@@ -362,12 +385,11 @@ int GetValues(const std::string &argv0, StartValues *v) {
 
 // The service's argument vector; false when an entry would be too long.
 bool BuildArguments(const StartValues &v, const Settings &s, std::vector<std::string> *args) {
-    const std::string &jars = v.sJarDir;
     *args = {v.sJava,
              "-classpath",
-             jars + ":" + jars + "/ganymed-ssh2-build250.jar",
+             v.sJarDir + ":" + v.sClassJar,
              "-jar",
-             jars + "/zrkc.jar",
+             v.sServiceJar,
              std::to_string(s.iPort),
              std::to_string(s.iTimeOut),
              std::to_string(s.iTimeOut),
@@ -463,9 +485,8 @@ void CloseAboveStandardOnExec() {
     argv.push_back(nullptr);
     for (const std::string &e : env) envp.push_back(const_cast<char *>(e.c_str()));
     envp.push_back(nullptr);
-    // "java" without a folder is found through the service's own PATH.
-    environ = envp.data();
-    execvp(argv[0], argv.data());
+    // The real path checked, never a name to look up.
+    execve(argv[0], argv.data(), envp.data());
     Tr(1, "[error]zrkcipservice_start. execvp error. errno=%d", errno);
     _exit(1);
 }

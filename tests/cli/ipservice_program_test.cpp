@@ -1,7 +1,10 @@
 // zrkcipservice end to end: the real program in a child process, a
-// temporary installation whose Java runtime is a stand-in that records its
-// arguments and starts the simulator's LAN front as the service on the port
-// it is given; standard output, standard error and exit codes.
+// temporary installation whose Java runtime is a stand-in that records the
+// path it was run by and its arguments and starts the simulator's LAN front
+// as the service on the port it is given; standard output, standard error
+// and exit codes. The installation lies under the temporary folder (as /tmp,
+// sticky and root's), for the program trusts nothing above it that another
+// user could change.
 #include "child.h"
 #include "install_root.h"
 #include "program_support.h"
@@ -21,6 +24,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -69,12 +73,31 @@ protected:
         // then becomes the service on the port it was given (argument 5).
         WriteRuntime("printf '%s\\n' \"$@\" > '" + ArgsFile() + "'\n" + BecomeService());
         WriteInstallFile(root.path("jre"));
+        WriteJars(root.root());
     }
 
-    // The stand-in runtime: it records its process id, then runs body.
+    // The stand-in runtime: it records its process id and the path it was
+    // run by, then runs body.
     void WriteRuntime(const std::string &body) const {
-        root.write("jre/bin/java", "#!/bin/sh\necho $$ > '" + root.path("service.pid") + "'\n" + body);
+        root.write("jre/bin/java", "#!/bin/sh\necho $$ > '" + root.path("service.pid") + "'\nprintf '%s' \"$0\" > '" +
+                                       RunAsFile() + "'\n" + body);
         ASSERT_EQ(0, chmod(root.path("jre/bin/java").c_str(), 0755));
+    }
+
+    // The jars folder of an install folder with the two jars in it.
+    static void WriteJars(const std::string &optDir) {
+        std::filesystem::create_directories(optDir + "/jars");
+        for (const char *jar : {"/jars/zrkc.jar", "/jars/ganymed-ssh2-build250.jar"}) {
+            std::ofstream(optDir + jar) << "PK";
+            ASSERT_EQ(0, chmod((optDir + jar).c_str(), 0644));
+        }
+    }
+
+    // The stand-in runtime copied to a runtime folder elsewhere.
+    void CopyRuntime(const std::string &javaDir) const {
+        std::filesystem::create_directories(javaDir + "/bin");
+        std::filesystem::copy_file(root.path("jre/bin/java"), javaDir + "/bin/java");
+        ASSERT_EQ(0, chmod((javaDir + "/bin/java").c_str(), 0755));
     }
 
     // The line of the stand-in that becomes the service on the port it was
@@ -90,6 +113,20 @@ protected:
     }
 
     std::string ArgsFile() const { return root.path("java.args"); }
+    // The path the stand-in runtime was run by.
+    std::string RunAsFile() const { return root.path("java.path"); }
+
+    // Whether a start ran the stand-in runtime at all.
+    bool JavaRan() const { return exists(RunAsFile()) || exists(ArgsFile()) || exists(root.path("service.pid")); }
+
+    // The debug log holds the line of a refused path (the log folder is
+    // emptied first, for the next case).
+    void ExpectRefusedInLog(const std::string &path) const {
+        EXPECT_NE(std::string::npos, root.logText().find("zrkcipservice: " + path + " refused:")) << root.logText();
+        for (const auto &entry : std::filesystem::directory_iterator(root.logDir())) {
+            std::filesystem::remove(entry.path());
+        }
+    }
 
     void WriteInstallFile(const std::string &jre, const std::string &optDir = "") const {
         std::string text = "zrkc_optdir=" + (optDir.empty() ? root.root() : optDir) +
@@ -233,7 +270,7 @@ TEST_F(IpService, RecordedJavaArguments) {
     SetProperty("ssh_loop", "-3");
     ChildResult r = Run({"start"});
     ASSERT_EQ(0, r.exitCode) << r.err;
-    const std::string jars = root.root() + "/jars";
+    const std::string jars = std::filesystem::canonical(root.root()).string() + "/jars";
     const std::vector<std::string> expected = {
         "-classpath", jars + ":" + jars + "/ganymed-ssh2-build250.jar", "-jar", jars + "/zrkc.jar",
         std::to_string(port), "30", "30", "100", "/var/log/svc", "sshlog", "5", "7", "INFO", "30", "-3"};
@@ -263,9 +300,10 @@ TEST_F(IpService, FailedStarts) {
         {"no installation file", false, "", ""},
         {"a runtime that cannot be run", true, root.path("nojre"), ""},
         // The class path names the jar folder twice: above 1023 characters
-        // with an install folder of 500.
-        {"an argument too long", true, root.path("jre"), "/" + std::string(499, 'o')},
+        // with an install folder of more than 500.
+        {"an argument too long", true, root.path("jre"), root.path(std::string(250, 'o') + "/" + std::string(250, 'o'))},
     };
+    WriteJars(cases[2].sOptDir);
     for (const Case &c : cases) {
         if (c.bInstallFile) WriteInstallFile(c.sJre, c.sOptDir);
         else unlink(root.path("bin/.zrkc_install.sys").c_str());
@@ -305,13 +343,13 @@ TEST_F(IpService, UsageErrors) {
 
 TEST_F(IpService, InstallationFileOnlyFromTheProgramsOwnFolder) {
     // The program unpacked as <shared>/zrkcipservice-1.0/zrkcipservice, in a
-    // folder open to everyone, where another user planted an installation
-    // file naming a runtime of theirs.
+    // folder open to everyone (sticky, as /tmp), where another user planted
+    // an installation file naming a runtime of theirs.
     const std::string shared = root.path("shared");
     const std::string package = shared + "/zrkcipservice-1.0";
     std::filesystem::create_directories(package);
     std::filesystem::create_directories(shared + "/theirs/bin");
-    ASSERT_EQ(0, chmod(shared.c_str(), 0777));
+    ASSERT_EQ(0, chmod(shared.c_str(), 01777));
     const std::string ran = root.path("planted.ran");
     root.write("shared/theirs/bin/java", "#!/bin/sh\ntouch '" + ran + "'\n");
     ASSERT_EQ(0, chmod((shared + "/theirs/bin/java").c_str(), 0755));
@@ -332,7 +370,8 @@ TEST_F(IpService, InstallationFileOnlyFromTheProgramsOwnFolder) {
 
 TEST_F(IpService, PathsOthersCouldWriteAreRefused) {
     // Every refusal is a failed start that runs nothing and names the path
-    // in the debug log.
+    // in the debug log: the file itself, or the first folder above it that
+    // another user could change.
     setenv("WXAPI_LOG_FLAG", "0x10", 1);
     const std::string jre = root.path("jre"), java = root.path("jre/bin/java");
     const std::string install = root.path("bin/.zrkc_install.sys");
@@ -340,19 +379,6 @@ TEST_F(IpService, PathsOthersCouldWriteAreRefused) {
     const auto mode = [](const std::string &path, mode_t m) { return [=] { chmod(path.c_str(), m); }; };
     const auto owner = [](const std::string &path, uid_t uid) {
         return [=] { ASSERT_EQ(0, lchown(path.c_str(), uid, 0)); };
-    };
-    // The path moved aside and a link to it put in its place.
-    const auto link = [](const std::string &path) {
-        return [=] {
-            ASSERT_EQ(0, rename(path.c_str(), (path + ".real").c_str()));
-            ASSERT_EQ(0, symlink((path + ".real").c_str(), path.c_str()));
-        };
-    };
-    const auto unlink = [](const std::string &path) {
-        return [=] {
-            ASSERT_EQ(0, ::unlink(path.c_str()));
-            ASSERT_EQ(0, rename((path + ".real").c_str(), path.c_str()));
-        };
     };
     struct Case {
         const char *pWhat;
@@ -364,39 +390,203 @@ TEST_F(IpService, PathsOthersCouldWriteAreRefused) {
         {"bin folder writable by others", jre + "/bin", mode(jre + "/bin", 0757), mode(jre + "/bin", 0755)},
         {"java writable by group", java, mode(java, 0775), mode(java, 0755)},
         {"java of another user", java, owner(java, 65534), owner(java, 0), true},
-        {"runtime folder a link", jre, link(jre), unlink(jre)},
-        {"java a link", java, link(java), unlink(java)},
-        {"no runtime", root.path("nojre"), [&] { WriteInstallFile(root.path("nojre")); }, [&] { WriteInstallFile(jre); }},
+        {"no runtime", root.path("nojre/bin/java"), [&] { WriteInstallFile(root.path("nojre")); },
+         [&] { WriteInstallFile(jre); }},
         {"relative runtime folder", "jre", [&] { WriteInstallFile("jre"); }, [&] { WriteInstallFile(jre); }},
         {"installation file writable by others", install, mode(install, 0646), mode(install, 0644)},
         {"installation file of another user", install, owner(install, 65534), owner(install, 0), true},
-        {"installation file a link", install, link(install), unlink(install)},
+        {"program's folder writable by another user's group", root.bin(),
+         [&] { ASSERT_EQ(0, chown(root.bin().c_str(), 0, 65534)); chmod(root.bin().c_str(), 0775); },
+         [&] { ASSERT_EQ(0, chown(root.bin().c_str(), 0, 0)); chmod(root.bin().c_str(), 0755); }, true},
         {"etc folder writable by group", root.etc(), mode(root.etc(), 0775), mode(root.etc(), 0755)},
         {"trace definition writable by others", trace, mode(trace, 0646), mode(trace, 0644)},
-        {"trace definition a link", trace, link(trace), unlink(trace)},
-        {"jars folder writable by others", root.path("jars"),
-         [&] { ASSERT_EQ(0, mkdir(root.path("jars").c_str(), 0777)); chmod(root.path("jars").c_str(), 0777); },
-         [&] { rmdir(root.path("jars").c_str()); }},
+        {"jars folder writable by others", root.path("jars"), mode(root.path("jars"), 0777),
+         mode(root.path("jars"), 0755)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pWhat);
         if (c.bOwner && geteuid() != 0) continue;
-        for (const auto &entry : std::filesystem::directory_iterator(root.logDir())) {
-            std::filesystem::remove(entry.path());
-        }
         c.fBreak();
         ChildResult r = Run({"start"});
         c.fMend();
         EXPECT_EQ(1, r.exitCode);
         EXPECT_EQ("", r.out);
         EXPECT_EQ(kFailed, r.err);
-        EXPECT_NE(std::string::npos, root.logText().find("zrkcipservice: " + c.sLogged + " refused:"))
-            << root.logText();
-        EXPECT_FALSE(exists(ArgsFile()));
+        ExpectRefusedInLog(c.sLogged);
+        EXPECT_FALSE(JavaRan());
     }
     // Everything mended: the start goes through.
     ChildResult r = Run({"start"});
     EXPECT_EQ(0, r.exitCode) << r.err;
+}
+
+TEST_F(IpService, LinksLeadToTheRealFilesWhichAreRun) {
+    // A runtime named through a link as Debian names it (default-java, a
+    // link to the versioned folder), its java a link as well, and the
+    // installation file, the jars folder and the trace definition links to
+    // files elsewhere in the tree: the start goes through and the service is
+    // run by the real paths.
+    namespace fs = std::filesystem;
+    const std::string real = fs::canonical(root.root()).string();
+    CopyRuntime(root.path("jvm/java-17/lib"));
+    ASSERT_EQ(0, rename(root.path("jvm/java-17/lib/bin/java").c_str(), root.path("jvm/java-17/lib/java").c_str()));
+    fs::create_directories(root.path("jvm/java-17/bin"));
+    ASSERT_EQ(0, symlink("../lib/java", root.path("jvm/java-17/bin/java").c_str()));
+    ASSERT_EQ(0, symlink("java-17", root.path("jvm/default-java").c_str()));
+    fs::create_directories(root.path("share"));
+    ASSERT_EQ(0, rename(root.path("jars").c_str(), root.path("share/jars").c_str()));
+    ASSERT_EQ(0, symlink(root.path("share/jars").c_str(), root.path("jars").c_str()));
+    WriteInstallFile(root.path("jvm/default-java"));
+    for (const std::string &file : {std::string("bin/.zrkc_install.sys"), std::string("etc/velkapi_trcdef.ini")}) {
+        const std::string moved = root.path("share/" + fs::path(file).filename().string());
+        ASSERT_EQ(0, rename(root.path(file).c_str(), moved.c_str()));
+        ASSERT_EQ(0, symlink(moved.c_str(), root.path(file).c_str()));
+    }
+    root.write("share/velkapi_trcdef.ini", "[SSHLOG]\nlevel=FINE\n");
+
+    ChildResult r = Run({"start"});
+    ASSERT_EQ(0, r.exitCode) << r.err;
+    EXPECT_EQ(real + "/jvm/java-17/lib/java", readFile(RunAsFile()));
+    const std::vector<std::string> args = JavaArgs();
+    ASSERT_EQ(15u, args.size());
+    const std::string jars = real + "/share/jars";
+    EXPECT_EQ(jars + ":" + jars + "/ganymed-ssh2-build250.jar", args[1]);
+    EXPECT_EQ(jars + "/zrkc.jar", args[3]);
+    EXPECT_EQ("FINE", args[12]) << "the trace definition behind its link was read";
+}
+
+TEST_F(IpService, RuntimeAnotherUserCouldSwapIsRefused) {
+    // A folder open to all (sticky, as /tmp) and in it one of another user's
+    // holding a runtime of root's: that user could swap the runtime for his
+    // own between the check and the start, so java never runs, whether the
+    // runtime is named there or through a link from a trusted folder.
+    if (geteuid() != 0) GTEST_SKIP() << "changing an owner needs root";
+    setenv("WXAPI_LOG_FLAG", "0x10", 1);
+    const std::string shared = root.path("shared"), mal = shared + "/mal";
+    ASSERT_EQ(0, mkdir(shared.c_str(), 0755));
+    ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+    ASSERT_EQ(0, mkdir(mal.c_str(), 0755));
+    CopyRuntime(mal + "/jre");
+    ASSERT_EQ(0, chown(mal.c_str(), 65534, 65534));
+    ASSERT_EQ(0, symlink((mal + "/jre").c_str(), root.path("runtime").c_str()));
+    for (const std::string &jre : {mal + "/jre", root.path("runtime")}) {
+        SCOPED_TRACE(jre);
+        WriteInstallFile(jre);
+        ChildResult r = Run({"start"});
+        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(kFailed, r.err);
+        ExpectRefusedInLog(std::filesystem::canonical(mal).string());
+        EXPECT_FALSE(JavaRan());
+    }
+    EXPECT_NE(std::string::npos, root.traceText().find("Owned by another user")) << "the reason is traced";
+
+    // The same runtime in the sticky folder itself, owned by root: trusted.
+    ASSERT_EQ(0, rename((mal + "/jre").c_str(), (shared + "/jre").c_str()));
+    WriteInstallFile(shared + "/jre");
+    ChildResult r = Run({"start"});
+    EXPECT_EQ(0, r.exitCode) << r.err;
+    EXPECT_EQ(std::filesystem::canonical(shared).string() + "/jre/bin/java", readFile(RunAsFile()));
+}
+
+TEST_F(IpService, JarsOthersCouldWriteAreRefused) {
+    setenv("WXAPI_LOG_FLAG", "0x10", 1);
+    const std::string jars = root.path("jars");
+    for (const std::string &jar : {jars + "/zrkc.jar", jars + "/ganymed-ssh2-build250.jar"}) {
+        struct Case {
+            const char *pWhat;
+            std::function<int()> fBreak, fMend;
+            bool bOwner = false;
+        } cases[] = {
+            {"writable by group", [&] { return chmod(jar.c_str(), 0664); }, [&] { return chmod(jar.c_str(), 0644); }},
+            {"writable by others", [&] { return chmod(jar.c_str(), 0646); }, [&] { return chmod(jar.c_str(), 0644); }},
+            {"of another user", [&] { return chown(jar.c_str(), 65534, 0); }, [&] { return chown(jar.c_str(), 0, 0); },
+             true},
+            {"missing", [&] { return rename(jar.c_str(), (jar + ".away").c_str()); },
+             [&] { return rename((jar + ".away").c_str(), jar.c_str()); }},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(jar + " " + c.pWhat);
+            if (c.bOwner && geteuid() != 0) continue;
+            ASSERT_EQ(0, c.fBreak());
+            ChildResult r = Run({"start"});
+            ASSERT_EQ(0, c.fMend());
+            EXPECT_EQ(1, r.exitCode);
+            EXPECT_EQ(kFailed, r.err);
+            ExpectRefusedInLog(jar);
+            EXPECT_FALSE(JavaRan());
+        }
+    }
+}
+
+TEST_F(IpService, NoInstallFolderIsRefused) {
+    // Without it the service would be run from /jars.
+    // The log names the installation file, not a missing /jars.
+    setenv("WXAPI_LOG_FLAG", "0x10", 1);
+    for (const std::string &text : {"zrkc_optdir=\nzrkc_etcdir=" + root.etc() + "\nzrkc_jredir=" + root.path("jre") + "\n",
+                                   "zrkc_jredir=" + root.path("jre") + "\n"}) {
+        SCOPED_TRACE(text);
+        root.write("bin/.zrkc_install.sys", text);
+        ChildResult r = Run({"start"});
+        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(kFailed, r.err);
+        ExpectRefusedInLog(std::filesystem::canonical(root.path("bin/.zrkc_install.sys")).string());
+        EXPECT_FALSE(JavaRan());
+    }
+}
+
+TEST_F(IpService, JavaOfTheCallersSearchPathWhenTrusted) {
+    // Without zrkc_jredir= the first java of the caller's PATH is run (a
+    // folder without one is passed over), by its real path; one another
+    // user owns is refused, and the next one is not tried.
+    setenv("WXAPI_LOG_FLAG", "0x10", 1);
+    WriteInstallFile("");
+    const std::string theirs = root.path("theirs/bin/java");
+    CopyRuntime(root.path("theirs"));
+    const auto start = [&](const std::string &path) {
+        const std::string argv0 = root.bin() + "/zrkcipservice";
+        return runChild([&] {
+            setenv("PATH", path.c_str(), 1);
+            execl(kProgram.c_str(), argv0.c_str(), "start", static_cast<char *>(nullptr));
+            return 127;
+        });
+    };
+    const std::string trusted = root.path("etc") + ":" + root.path("jre/bin") + ":/usr/bin:/bin";
+    if (geteuid() == 0) {
+        ASSERT_EQ(0, chown(theirs.c_str(), 65534, 65534));
+        ChildResult r = start(root.path("theirs/bin") + ":" + trusted);
+        EXPECT_EQ(1, r.exitCode);
+        EXPECT_EQ(kFailed, r.err);
+        ExpectRefusedInLog(std::filesystem::canonical(theirs).string());
+        EXPECT_FALSE(JavaRan());
+    }
+    ChildResult r = start(trusted);
+    ASSERT_EQ(0, r.exitCode) << r.err;
+    EXPECT_EQ(std::filesystem::canonical(root.path("jre/bin/java")).string(), readFile(RunAsFile()));
+    EXPECT_EQ(15u, JavaArgs().size());
+}
+
+TEST_F(IpService, TrustedTreeUnderTmpStarts) {
+    // The runtime and the install folder in a fresh folder of root's under
+    // /tmp, below a folder open to all with the sticky bit, as an
+    // administrator might unpack them: every folder above is root's or
+    // sticky, so the start goes through.
+    struct stat st {};
+    if (stat("/tmp", &st) != 0 || (st.st_mode & S_ISVTX) == 0) GTEST_SKIP() << "/tmp is not sticky here";
+    std::string top = "/tmp/zrkipsvc.XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(top.data()));
+    const std::string shared = top + "/shared";
+    ASSERT_EQ(0, mkdir(shared.c_str(), 0755));
+    ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+    CopyRuntime(shared + "/jre");
+    WriteJars(shared + "/opt");
+    WriteInstallFile(shared + "/jre", shared + "/opt");
+    ChildResult r = Run({"start"});
+    EXPECT_EQ(0, r.exitCode) << r.err;
+    EXPECT_EQ(shared + "/jre/bin/java", readFile(RunAsFile()));
+    const std::vector<std::string> args = JavaArgs();
+    EXPECT_TRUE(args.size() > 3 && args[3] == shared + "/opt/jars/zrkc.jar");
+    removeTree(top);
 }
 
 // What the stand-in service recorded of the process it was started as.
