@@ -31,8 +31,8 @@ constexpr uint32_t kMaxWaitSeconds = 86400;
 
 bool Remote(const DETAIL_LIST_INFO &d) { return (d.ucSessionFlags & ZRK_SESFLAG_REMOTE) != 0; }
 
-// One single-session call through the pair's transport; a pair that covers
-// its whole volume passes source size 0. The API result.
+} // namespace
+
 int CallPair(Op op, const CopyPair &pair, uint32_t option, unsigned char *sense) {
     if (pair.ucWholeVolume != 1) return CallVzPair(op, pair, option, sense);
     CopyPair whole = pair;
@@ -40,6 +40,8 @@ int CallPair(Op op, const CopyPair &pair, uint32_t option, unsigned char *sense)
     whole.SrcSize_l = 0;
     return CallVzPair(op, whole, option, sense);
 }
+
+namespace {
 
 // One call whose result goes into the result record; 0 or -1.
 int CallIntoResult(Op op, const CopyPair &pair, uint32_t option, ReturnInfo *ri) {

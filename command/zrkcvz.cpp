@@ -11,6 +11,7 @@
 #include "platform.h"
 #include "zrkcframe.h"
 #include "zrkcmessage.h"
+#include "zrkcsuspend.h"
 #include "zrklist.h"
 #include "zrksupport.h"
 
@@ -80,7 +81,7 @@ int CallPairByTransport(InBandPairCall inBand, OutOfBandPairCall outOfBand, cons
 }
 
 int MappedVzPair(CommandCall &call, Op op, uint32_t index, const CopyPair &pair, uint32_t apiOption) {
-    const int r = CallVzPair(op, pair, apiOption, call.Sense());
+    const int r = CallPair(op, pair, apiOption, call.Sense());
     return call.MapPairCall(index, op, pair, r, apiOption);
 }
 
@@ -256,6 +257,7 @@ extern "C" int zrkc_stop_vz(char *source, char *target, int option, ReturnInfo *
     CommandCall call("zrkc_stop_vz", ri);
     if (int r = OpenPairCommand(call, source, target, opt, kStopMask)) return r;
     CopyPairList &list = call.List();
+    MarkForSuspend(list); // a whole-volume session is found, and stopped, too
 
     SessionRecords records;
     int found = 0;

@@ -93,9 +93,11 @@ int OpenPairCommand(CommandCall &call, const char *source, const char *target, u
 // transport with the pair's access volume, extents and apiOption; the API's
 // result.
 int CallVzPair(Op op, const CopyPair &pair, uint32_t apiOption, unsigned char *sense);
-// CallVzPair for list entry index with the frame's sense area, its result
-// mapped by the frame (the entry's PairResult in a group run, the result
-// record otherwise); 0, or -1 when it failed (the parameter line traced).
+// The pair call of the suspend (CallPair: a pair whose session covers its
+// whole volume passes source size 0) for list entry index with the frame's
+// sense area, its result mapped by the frame (the entry's PairResult in a
+// group run, the result record otherwise); 0, or -1 when it failed (the
+// parameter line traced).
 int MappedVzPair(CommandCall &call, Op op, uint32_t index, const CopyPair &pair, uint32_t apiOption);
 
 // The status list of an array's VZ sessions: an 8-byte header and 8-byte
@@ -155,7 +157,8 @@ inline SessionRecords NewSessionRecords(const CopyPairList &list) {
 int LookUpSessions(CommandCall &call, int direction, int flags, SessionRecords &records, int &found,
                    int *lookup = nullptr, Where where = Where::current());
 // Marks every pair as the suspend marks them (ZRKC_SUSPEND_MARK), so that
-// the session lookup finds a whole-volume session too.
+// the session lookup finds a whole-volume session too: the suspend, the
+// suspend status, the resume and the stop.
 void MarkForSuspend(CopyPairList &list);
 
 } // namespace zrkc

@@ -37,8 +37,10 @@ int NoFrame(const char *name, ReturnInfo *ri, Where where = Where::current()) {
 
 bool GroupMode(uint32_t option) { return (option & ZRKC_OPT_GROUP_FILE) != 0; }
 
-// Sessions of the list's pairs; null when memory ran out (1106 in ri).
+// Sessions of the list's pairs, whole-volume sessions too (the pairs are
+// marked as the suspend marks them); null when memory ran out (1106 in ri).
 SessionRecords ReadSessions(CopyPairList *list, int *found, ReturnInfo *ri) {
+    MarkForSuspend(*list);
     SessionRecords records = NewSessionRecords(*list);
     if (!records) {
         zrkc::SetNoMemory(ri);

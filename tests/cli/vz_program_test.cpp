@@ -5,6 +5,7 @@
 // suspend-status table, group files and session-list files.
 #include "program_support.h"
 
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -165,8 +166,9 @@ std::vector<Step> VzLife(const std::string &src, const std::string &dst) {
 }
 
 // Whole-volume sessions (the array reports them with the whole-volume flag
-// and no size), on both roads: the suspend and the suspend status find them
-// through the alias form, as the array lists them under the volume.
+// and no size), on both roads: every command that acts on the session finds
+// it through the alias form, as the array lists it under the volume, and
+// addresses it as the array knows it, without a size.
 std::vector<Step> WholeVolumeLife(const std::string &src, const std::string &dst) {
     const std::string &table = kStatusTable;
     auto row = [&](const char *status) { return StatusRow(src, dst, status); };
@@ -174,19 +176,40 @@ std::vector<Step> WholeVolumeLife(const std::string &src, const std::string &dst
         {{"suspendstatus", src, dst}, 0, 0, table + row("Active"), "", "2"},
         {{"suspend", src, dst}, 0, 0, "", "", "4"},
         {{"suspendstatus", src, dst}, 0, 0, table + row("Suspend"), "", "4"},
+        {{"resume", src, dst}, 0, 0, "", "", "2"},
+        {{"suspend", src, dst}, 600, 0, "", "", "4"},
+        {{"resume", "-rcv", src, dst}, 0, 0, "", "", "2"},
+        {{"suspend", src, dst}, 600, 0, "", "", "4"},
+        {{"stop", src, dst}, 0, 0, "", "", "gone"},
+        {{"stop", src, dst}, 0, 4, "", "ZRKC1100 ERROR Session does not exist.\n", "gone"},
     };
 }
 
 TEST_F(VzProgramSim, WholeVolumeSessionOverBothRoads) {
     sim.addSession("11 vz A1 7 A1 8");
     sim.addSession("12 vz B1 1 B1 2");
-    Walk(WholeVolumeLife("0x7@sa", "0x8@sa"), "A1 7 A1 8", "A1 8 A1 7");
-    Walk(WholeVolumeLife("0x1@lb", "0x2@lb"), "B1 1 B1 2", "B1 2 B1 1");
-    for (const char *alias : {"sa", "lb"}) {
-        const std::string volume = std::string(alias[0] == 's' ? "0x7@" : "0x1@") + alias;
-        const ProgramResult r = RunProgram("zrkccopy", {"query", "-b", volume});
-        EXPECT_EQ(r.iExit, 0);
-        EXPECT_NE(r.sOut.find("Suspend"), std::string::npos) << r.sOut;
+    const struct {
+        const char *pSource, *pTarget, *pPair, *pReversed;
+        const char *pRow; // the session's row in the array's copy query
+    } roads[] = {
+        {"0x7@sa", "0x8@sa", "A1 7 A1 8", "A1 8 A1 7",
+         "VZ        0x7:0x0:0.0@sa                0x8:0x0:0.0@sa                ---%      Active         Equivalent        -----     \n"},
+        {"0x1@lb", "0x2@lb", "B1 1 B1 2", "B1 2 B1 1",
+         "VZ        0x1:0x0:0.0@lb                0x2:0x0:0.0@lb                ---%      Active         Equivalent        -----     \n"},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.pSource);
+        const ProgramResult before = RunProgram("zrkccopy", {"query", "-b", road.pSource});
+        EXPECT_EQ(before.iExit, 0);
+        const size_t at = before.sOut.find(road.pRow);
+        ASSERT_NE(at, std::string::npos) << before.sOut;
+        Walk(WholeVolumeLife(road.pSource, road.pTarget), road.pPair, road.pReversed);
+        // The array's other sessions are listed as before, this one no more.
+        std::string rest = before.sOut;
+        rest.erase(at, std::strlen(road.pRow));
+        const ProgramResult after = RunProgram("zrkccopy", {"query", "-b", road.pSource});
+        EXPECT_EQ(after.iExit, 0);
+        EXPECT_EQ(after.sOut, rest);
     }
 }
 

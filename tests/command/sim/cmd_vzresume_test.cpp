@@ -192,6 +192,23 @@ TEST_F(CmdVzResumeChange, AFailedSuspendLeavesItsPairAlone) {
     EXPECT_EQ(Field("A1", "A1:7>B1:2", "status"), "2");
 }
 
+// An RVZ session that covers its whole volume (the array lists it without a
+// size): the recovery resume's forced suspend, change and resume all reach
+// it, over the in-band road of its source.
+class CmdVzResumeWholeVolume : public CmdVzResume {
+protected:
+    CmdVzResumeWholeVolume() : CmdVzResume("session 5 rvz A1 9 B1 1 transfer=0\n") {}
+};
+
+TEST_F(CmdVzResumeWholeVolume, RecoveryChangesAndResumesIt) {
+    ReturnInfo ri{};
+    sim.clearLog();
+    ASSERT_EQ(0, Resume("0x9@sa", "0x1@lb", kRecovery | ZRK_OPT_STACK, &ri)) << ri.caMessage;
+    EXPECT_EQ(SentPages(), (std::vector<int>{0x48, 0x46, 0x49}));
+    EXPECT_EQ(Field("A1", "A1:9>B1:1", "transfer"), "2");
+    EXPECT_EQ(Field("A1", "A1:9>B1:1", "status"), "2");
+}
+
 } // namespace
 
 namespace {
