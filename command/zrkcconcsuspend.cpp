@@ -97,13 +97,12 @@ int ConcSuspendRun(CommandCall &call, uint32_t apiOption, SuspendWait &wait) {
             if (call.MapResult(0, id, chunk.caVolume, r) != 0) return call.Fail();
             continue;
         }
-        int32_t returnClass = 0;
-        uint32_t messageNo = 0;
-        char message[ZRK_MESSAGE_LEN] = {};
-        if (com_set_return_inf(id, chunk.caVolume, r, call.Sense(), &returnClass, &messageNo, message) == 0)
+        PairResult failure{};
+        if (CommandCall::MapFailureInto(SlotOf(&failure), id, chunk.caVolume, r, call.Sense()) == 0)
             continue;
         for (uint32_t p = j; p < j + chunk.uiCount; ++p)
-            call.RefuseEntryWith(index.taEntry[p].uiPairIndex, returnClass, messageNo, message);
+            call.RefuseEntryWith(index.taEntry[p].uiPairIndex, failure.iReturnClass,
+                                 failure.uiMessageNo, failure.caMessage);
     }
     call.TraceApiEnd(Op::MultiSuspendVz);
     owner.reset();

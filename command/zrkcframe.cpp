@@ -171,9 +171,23 @@ void CommandCall::GroupLineFailed(ReturnInfo *ri, bool &failed) {
 }
 
 PairResult *CommandCall::GroupSlot(uint32_t index, PairResult &scratch) {
-    if (!GroupMode()) return nullptr;
-    PairResult *entry = Entry(index);
+    return GroupSlot(pResult, GroupMode(), index, scratch);
+}
+
+PairResult *CommandCall::GroupSlot(ReturnInfo *ri, bool group, uint32_t index, PairResult &scratch) {
+    if (!group) return nullptr;
+    PairResult *entry = EntryOf(ri, index);
     return entry != nullptr ? entry : &scratch;
+}
+
+int CommandCall::LineRun::Map(uint32_t index, uint8_t identifier, const char *volume, int apiResult,
+                              const unsigned char *sense) {
+    tScratch = {};
+    PairResult *entry = GroupSlot(pResult, bGroup, index, tScratch);
+    tLast = entry != nullptr ? SlotOf(entry) : SlotOf(pResult);
+    if (MapFailureInto(tLast, identifier, volume, apiResult, sense) == 0) return 0;
+    if (entry != nullptr) GroupLineFailed(pResult, bFailed);
+    return -1;
 }
 
 void CommandCall::RecordGroupFailure(const PairResult &entry, bool failsCall) {
@@ -216,8 +230,20 @@ int CommandCall::MapIntoResult(Op op, const CopyPair &pair, int apiResult) {
 
 int CommandCall::SetReturnInto(const ResultSlot &slot, uint8_t identifier, const char *volume,
                                int apiResult) {
-    return com_set_return_inf(identifier, volume, apiResult, ucaSense, slot.pReturnClass,
-                              slot.pMessageNo, slot.pMessage);
+    return MapFailureInto(slot, identifier, volume, apiResult, ucaSense);
+}
+
+int CommandCall::MapFailureInto(const ResultSlot &slot, uint8_t identifier, const char *volume,
+                                int apiResult, const unsigned char *sense) {
+    int32_t returnClass = 0;
+    uint32_t messageNo = 0;
+    char message[ZRK_MESSAGE_LEN];
+    if (com_set_return_inf(identifier, volume, apiResult, sense, &returnClass, &messageNo, message) == 0)
+        return 0;
+    *slot.pReturnClass = returnClass;
+    *slot.pMessageNo = messageNo;
+    std::memcpy(slot.pMessage, message, ZRK_MESSAGE_LEN);
+    return -1;
 }
 
 int CommandCall::FillEntryWith(uint32_t index, bool failsCall, int returnClass, uint32_t messageNo,

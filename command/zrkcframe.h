@@ -130,8 +130,19 @@ public:
     int MapPairCall(uint32_t index, Op op, const CopyPair &pair, int apiResult, uint32_t apiOption,
                     Where where = Where::current());
     // Maps an API result into the result record itself, also in a group run
-    // (a failure that ends the whole call); 0 or -1.
+    // (a failure that ends the whole call; a success leaves the record as it
+    // stands, the run's 1804 and its line too); 0 or -1.
     int MapIntoResult(Op op, const CopyPair &pair, int apiResult);
+    // The one mapping of an API result, under which every other mapping of
+    // the command layer goes: com_set_return_inf with the operation's
+    // identifier, the volume and the sense data of the call, into a scratch
+    // result that goes into slot only when the call failed. A success leaves
+    // slot as it stands, so a later successful step of a group run never
+    // clears the result of a failed line before it. 0 when the call
+    // succeeded, -1 when it failed. The parts that run without a frame use
+    // it too.
+    static int MapFailureInto(const ResultSlot &slot, uint8_t identifier, const char *volume,
+                              int apiResult, const unsigned char *sense);
     // A pair that the command refuses before any API call: single mode,
     // the result; group mode, the entry, as MapResult does for a failure.
     // The message with its arguments, or a result made elsewhere
@@ -195,15 +206,41 @@ public:
     // puts class 13, 1804 into ri; failed becomes true.
     static void GroupLineFailed(ReturnInfo *ri, bool &failed);
 
+    // The results of the lines of a run that a support function makes
+    // without a frame (exec_init_sdv, the generation query), mapped as
+    // MapResult maps them: a line of a group run into its PairResult (a
+    // scratch one when ri's area lacks it), its first failed line also
+    // putting class 13, 1804 into ri; a single line into ri.
+    class LineRun {
+    public:
+        LineRun(ReturnInfo *ri, bool group) : pResult(ri), bGroup(group) {}
+        LineRun(const LineRun &) = delete;
+        LineRun &operator=(const LineRun &) = delete;
+        // The API result of line index (MapFailureInto); 0 or -1.
+        int Map(uint32_t index, uint8_t identifier, const char *volume, int apiResult,
+                const unsigned char *sense);
+        // The result the last Map went to.
+        const ResultSlot &Last() const { return tLast; }
+        // A line of the group run failed.
+        bool Failed() const { return bFailed; }
+
+    private:
+        ReturnInfo *pResult;
+        bool bGroup;
+        bool bFailed = false;
+        PairResult tScratch{};
+        ResultSlot tLast{};
+    };
+
 private:
     // The entry a result of list entry index goes to in group mode (scratch
     // when the area lacks it); null in single mode (the result record).
     PairResult *GroupSlot(uint32_t index, PairResult &scratch);
+    static PairResult *GroupSlot(ReturnInfo *ri, bool group, uint32_t index, PairResult &scratch);
     // A failed entry of a group run (failsCall: the run ends with -1):
     // traced with its message when it fails the call, and the run's 1804.
     void RecordGroupFailure(const PairResult &entry, bool failsCall);
-    // com_set_return_inf of an API result into slot, with the frame's sense
-    // area; its return.
+    // MapFailureInto slot with the frame's sense area.
     int SetReturnInto(const ResultSlot &slot, uint8_t identifier, const char *volume, int apiResult);
     template <typename... A>
     int FillEntry(uint32_t index, bool failsCall, int returnClass, MsgOf<A...> message, A... args) {

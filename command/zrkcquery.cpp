@@ -575,7 +575,7 @@ extern "C" int query_generation(CopyPairList *list, int option, ReturnInfo *ri, 
     auto *header = reinterpret_cast<GenerationList *>(out);
     uint64_t offset = sizeof(GenerationList);
     int result = 0;
-    bool groupFailed = false;
+    CommandCall::LineRun run(ri, group);
     uint32_t missing = 0;
     const uint32_t apiOption = opt & ZRKC_OPT_API_MASK;
     for (uint32_t j = 0; j < pairs.uiCount; ++j) {
@@ -583,24 +583,13 @@ extern "C" int query_generation(CopyPairList *list, int option, ReturnInfo *ri, 
         std::memset(buffer.get(), 0, bufferLength);
         unsigned char sense[ZRK_SENSE_LEN] = {};
         const int r = ReadGenerationsInto(pair, apiOption, buffer.get(), maxCount, sense);
-        const uint8_t api = IdOf(Op::GenerationList, pair.ucTransport);
         bool failed = false;
-        if (!group) {
-            if (com_set_return_inf(api, pair.caAccessVolume, r, sense, &ri->iReturnClass,
-                                   &ri->uiMessageNo, ri->caMessage) != 0)
-                return -1;
-        } else {
-            PairResult *entry = CommandCall::EntryOf(ri, j);
-            PairResult scratch{};
-            PairResult &slot = entry != nullptr ? *entry : scratch;
-            if (com_set_return_inf(api, pair.caAccessVolume, r, sense, &slot.iReturnClass,
-                                   &slot.uiMessageNo, slot.caMessage) != 0) {
-                failed = true;
-                CommandCall::GroupLineFailed(ri, groupFailed);
-                result = -1;
-                if (slot.uiMessageNo == Msg::SessionMissing) ++missing;
-                std::memset(buffer.get(), 0, bufferLength);
-            }
+        if (run.Map(j, IdOf(Op::GenerationList, pair.ucTransport), pair.caAccessVolume, r, sense) != 0) {
+            if (!group) return -1;
+            failed = true;
+            result = -1;
+            if (*run.Last().pMessageNo == Msg::SessionMissing) ++missing;
+            std::memset(buffer.get(), 0, bufferLength);
         }
         // Never more items than were read, nor than this block was sized for.
         const uint32_t reported = Be16(buffer.get());

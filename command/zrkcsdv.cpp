@@ -110,28 +110,22 @@ extern "C" int exec_init_sdv(CopyPairList *list, int option, ReturnInfo *ri) {
     const uint32_t count = list->pPairs != nullptr ? list->pPairs->uiCount : 0;
     const char *apis = zrkc::TraceNames(Op::SdvInit);
     unsigned char sense[ZRK_SENSE_LEN];
-    bool failed = false;
+    CommandCall::LineRun run(ri, group);
     zrkc::TraceCallStart(kName, apis, zrkc::kTraceStep);
     for (uint32_t i = 0; i < count; ++i) {
         const CopyPair &pair = list->pPairs->taPair[i];
         std::memset(sense, 0, sizeof sense);
         const int r = zrkc::CallByTransport(pair.ucTransport, pair.caAccessVolume, sense,
                                             ZRKSnapDataVolInit, ZRKIPSnapDataVolInit, pair.SrcOlu);
-        // A group run's line goes to its PairResult when the caller's area
-        // holds it, else (as every single volume) to the result record.
-        PairResult *entry = group ? CommandCall::EntryOf(ri, i) : nullptr;
-        const zrkc::ResultSlot slot = entry != nullptr ? zrkc::SlotOf(entry) : zrkc::SlotOf(ri);
-        if (com_set_return_inf(zrkc::IdOf(Op::SdvInit, pair.ucTransport), pair.caAccessVolume, r,
-                               sense, slot.pReturnClass, slot.pMessageNo, slot.pMessage) == 0)
+        if (run.Map(i, zrkc::IdOf(Op::SdvInit, pair.ucTransport), pair.caAccessVolume, r, sense) == 0)
             continue;
         zrkc::TraceLine(zrkc::kTraceParm, {}, "%s WX-API Parm LogicalVol=%s, Olu=0x%08x", kName,
                         pair.caAccessVolume, pair.SrcOlu);
-        zrkc::AbnormalEnd(kName, slot.pMessage);
+        zrkc::AbnormalEnd(kName, run.Last().pMessage);
         if (!group) return -1;
-        CommandCall::GroupLineFailed(ri, failed);
     }
     zrkc::TraceCallEnd(kName, apis, zrkc::kTraceStep);
-    return failed ? -1 : 0;
+    return run.Failed() ? -1 : 0;
 }
 
 extern "C" int zrkc_init_sdv(char *volume, int option, ReturnInfo *ri) {

@@ -204,8 +204,7 @@ extern "C" int zrkc_execcli_sessionlist(const char *file, int cliType, int opt, 
         // The row's result as the entry's own; a failed session leaves the
         // run's 1834 (without a message line) in the result record.
         ZRKerrno = row->iError;
-        if (com_set_return_inf(id, file, row->iResult, call.Sense(), &entry.iReturnClass,
-                               &entry.uiMessageNo, entry.caMessage) != 0) {
+        if (CommandCall::MapFailureInto(SlotOf(&entry), id, file, row->iResult, call.Sense()) != 0) {
             ri->iReturnClass = ZRKC_CLASS_SESSION_LIST;
             ri->uiMessageNo = NumberOf(Msg::SessionListLinesFailed);
             ri->caMessage[0] = '\0';

@@ -133,8 +133,8 @@ int ReadDetailList(const char *volume, uint8_t transport, uint32_t apiFlags, Det
     count = 0;
     unsigned char sense[ZRK_SENSE_LEN];
     const DetailRead read = ReadDetailInto(volume, transport, apiFlags, area, sense);
-    if (com_set_return_inf(IdOf(Op::DetailList, transport), volume, read.iResult, sense,
-                           &ri->iReturnClass, &ri->uiMessageNo, ri->caMessage) != 0)
+    if (CommandCall::MapFailureInto(SlotOf(ri), IdOf(Op::DetailList, transport), volume, read.iResult,
+                                    sense) != 0)
         return -1;
     count = read.uiCount;
     return 0;
@@ -272,9 +272,9 @@ extern "C" int com_get_lunstatus_list(CopyPairList *list, int *foundCount, LunSt
             const int r = zrkc::CallByTransport(pair.ucTransport, pair.caAccessVolume, sense,
                                                 ZRKGetOLUStatusList, ZRKIPGetOLUStatusList,
                                                 range.uiMin, range.uiMax, buffer.get());
-            if (com_set_return_inf(zrkc::IdOf(Op::OluStatusList, pair.ucTransport),
-                                   pair.caAccessVolume, r, sense, &ri->iReturnClass,
-                                   &ri->uiMessageNo, ri->caMessage) != 0) {
+            if (zrkc::CommandCall::MapFailureInto(zrkc::SlotOf(ri),
+                                                  zrkc::IdOf(Op::OluStatusList, pair.ucTransport),
+                                                  pair.caAccessVolume, r, sense) != 0) {
                 zrkc::TraceLine(zrkc::kTraceStep, {}, "%s WX-API Parm LogicalVol=%s MinOlu=%08x MaxOlu=%08x",
                                 kName, pair.caAccessVolume, range.uiMin, range.uiMax);
                 *foundCount = 0;
@@ -341,8 +341,8 @@ extern "C" int com_session_check(const char *volume, unsigned char *detail, Retu
         result = kSessionIdle;
     } else {
         parameters(zrkc::kTraceStep);
-        result = com_set_return_inf(zrkc::IdOf(Op::QueryDetail), volume, r, sense, &ri->iReturnClass,
-                                    &ri->uiMessageNo, ri->caMessage);
+        result = zrkc::CommandCall::MapFailureInto(zrkc::SlotOf(ri), zrkc::IdOf(Op::QueryDetail), volume,
+                                                   r, sense);
         zrkc::TraceLine(zrkc::kTraceStep, {}, "SessionStatus=Unexpectedness");
     }
     zrkc::NormalEnd(kName);

@@ -43,21 +43,20 @@ int CallPair(Op op, const CopyPair &pair, uint32_t option, unsigned char *sense)
 
 namespace {
 
-// One call whose result goes into the result record; 0 or -1.
-int CallIntoResult(Op op, const CopyPair &pair, uint32_t option, ReturnInfo *ri) {
+// The change of a pair to option, with cycle force-suspended before and
+// resumed after; each call's failure goes into the result record, a success
+// leaves it as it stands (a group run's 1804 stays). 0 or -1.
+int ChangeMode(const CopyPair &pair, uint32_t option, bool cycle, ReturnInfo *ri) {
     unsigned char sense[ZRK_SENSE_LEN] = {};
-    const int r = CallPair(op, pair, option, sense);
-    // A success leaves the result record as it is (a group run's 1804 stays).
-    int32_t returnClass = 0;
-    uint32_t messageNo = 0;
-    char message[ZRK_MESSAGE_LEN] = {};
-    if (com_set_return_inf(IdOf(op, pair.ucTransport), pair.caAccessVolume, r, sense, &returnClass,
-                           &messageNo, message) == 0)
-        return 0;
-    ri->iReturnClass = returnClass;
-    ri->uiMessageNo = messageNo;
-    std::memcpy(ri->caMessage, message, ZRK_MESSAGE_LEN);
-    return -1;
+    const auto step = [&](Op op, uint32_t stepOption) {
+        const int r = CallPair(op, pair, stepOption, sense);
+        return CommandCall::MapFailureInto(SlotOf(ri), IdOf(op, pair.ucTransport),
+                                           pair.caAccessVolume, r, sense);
+    };
+    if (cycle && step(Op::SuspendVz, ZRK_OPT_FORCE) != 0) return -1;
+    if (step(Op::ChangeVz, option) != 0) return -1;
+    if (cycle && step(Op::ResumeVz, 0) != 0) return -1;
+    return 0;
 }
 
 // One call for list entry index whose result the frame maps (the entry's
@@ -105,9 +104,7 @@ int ReturnModes(const char *name, CopyPairList *list, uint32_t mode, uint32_t re
     for (uint32_t i = 0; i < PairsOf(*list); ++i) {
         const CopyPair &pair = list->pPairs->taPair[i];
         if (!BetweenArrays(pair)) continue;
-        if (cycle && CallIntoResult(Op::SuspendVz, pair, ZRK_OPT_FORCE, ri) != 0) return ErrorEnd(name);
-        if (CallIntoResult(Op::ChangeVz, pair, mode | recovery, ri) != 0) return ErrorEnd(name);
-        if (cycle && CallIntoResult(Op::ResumeVz, pair, 0, ri) != 0) return ErrorEnd(name);
+        if (ChangeMode(pair, mode | recovery, cycle, ri) != 0) return ErrorEnd(name);
     }
     return 0;
 }
@@ -202,10 +199,8 @@ using namespace zrkc;
 extern "C" int suspend_flash(ReturnInfo *ri, CopyPair pair, DETAIL_LIST_INFO detail) {
     static constexpr char kPart[] = "suspend_flash";
     if (ri == nullptr) return NoOperand(kPart, ri);
-    if (CallIntoResult(Op::SuspendVz, pair, ZRK_OPT_FORCE, ri) != 0) return ErrorEnd(kPart);
     const uint32_t recovery = (detail.ucModeFlags & ZRK_MODEFLAG_MANUAL_RCV) ? ZRK_OPT_MANUAL_RCV : 0;
-    if (CallIntoResult(Op::ChangeVz, pair, recovery, ri) != 0) return ErrorEnd(kPart);
-    if (CallIntoResult(Op::ResumeVz, pair, 0, ri) != 0) return ErrorEnd(kPart);
+    if (ChangeMode(pair, recovery, true, ri) != 0) return ErrorEnd(kPart);
     return 0;
 }
 

@@ -359,6 +359,25 @@ TEST_F(VzProgramSim, SuspendStatusOfAGroupWithARefusedLine) {
                       "other than VZ or RVZ was specified.).\n");
 }
 
+// A group resume whose line on one array has no session: that line gets its
+// ZRKC1804 line, exit 4, and the other array's pair is resumed, whichever
+// line comes first.
+TEST_F(VzProgramSim, GroupResumeWithALineWithoutSession) {
+    const std::string missing = "0x7@sa 0x8@sa\n", suspended = "0x3@lb 0x4@lb\n";
+    for (const bool missingFirst : {true, false}) {
+        SCOPED_TRACE(missingFirst ? "missing first" : "missing last");
+        sim.setSession("B1", 7, "status=suspend");
+        const ProgramResult r = RunProgram(
+            "zrkcvz", {"resume", "-gf", File(missingFirst ? missing + suspended : suspended + missing)});
+        EXPECT_EQ(r.iExit, 4);
+        EXPECT_EQ(r.sOut, "");
+        EXPECT_EQ(r.sErr, "ZRKC1804 ERROR Error occurred with copy operation described in group file. "
+                          "Source=(0x7@sa). Target=(0x8@sa). Error message=(ZRKC1100 ERROR Session does "
+                          "not exist.).\n");
+        EXPECT_EQ(Status("B1 3 B1 4"), "2");
+    }
+}
+
 } // namespace
 
 namespace {
