@@ -171,14 +171,18 @@ bool ParseLevel(const char *text, uint32_t max, uint32_t *level) {
     return true;
 }
 
-// Takes the value of one opt_table2 option; false with the refused word.
+// Takes the value of one opt_table2 option; false with the refused word: the
+// value, but the option word for a password, which never reaches the screen.
 bool TakeValue(const OptEntry &opt, const char *value, CommandParam *record, std::string *refused) {
     const size_t length = std::strlen(value);
     switch (opt.eValue) {
     case OptValue::Password:
-        if (length >= sizeof(record->caPassword)) break;
-        std::memcpy(record->caPassword, value, length + 1);
-        return true;
+        if (length < sizeof(record->caPassword)) {
+            std::memcpy(record->caPassword, value, length + 1);
+            return true;
+        }
+        *refused = opt.caName;
+        return false;
     case OptValue::BoxId:
         if (length != sizeof(record->caBoxID)) break;
         std::memcpy(record->caBoxID, value, sizeof(record->caBoxID));

@@ -159,7 +159,8 @@ extern const OptEntry opt_table[41];
 extern const OptEntry opt_table2[25];
 
 // The parser without output: 0, or -1 with the refused parameter in
-// *refused. The record is cleared first; uiExOptionFlag collects the bits.
+// *refused (for a refused -pw value the option word, never the password).
+// The record is cleared first; uiExOptionFlag collects the bits.
 // *passwordArg (when given) receives the index of the -pw value in argv, 0
 // when there is none.
 int ParseParam(int argc, const char *const *argv, CommandParam *record, std::string *refused,

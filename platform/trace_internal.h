@@ -192,11 +192,12 @@ inline constexpr mode_t kTraceFileMode = 0644;
 // exactly mode), but the descriptor is never 0, so that a handle holding it
 // counts as open even in a process that closed its standard input.
 int OpenAboveZero(const char *path, int flags, mode_t mode);
-// Whether an open file of the facility may be used: a regular file owned by
-// the caller that neither group nor others may write (the management file
-// names the directory in which the caller creates files, and every process
-// writes the trace files through shared maps). 0, step + EACCES when it may
-// not, or step + errno when it cannot be examined.
+// Whether an open file of the facility may be used: a regular file of one
+// name (a hard link made elsewhere would be written through), owned by the
+// caller, that neither group nor others may write (the management file names
+// the directory in which the caller creates files, and every process writes
+// the trace files through shared maps). 0, step + EACCES when it may not, or
+// step + errno when it cannot be examined.
 int CheckTrustedFile(int fd, int step);
 
 } // namespace zrkplatform::trace

@@ -237,7 +237,9 @@ int OpenAboveZero(const char *path, int flags, mode_t mode) {
 int CheckTrustedFile(int fd, int step) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return step + errno;
-    const bool trusted = S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+    // A second name would let whoever made it have another file written
+    // through this one.
+    const bool trusted = S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid() &&
                          (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
     return trusted ? 0 : step + EACCES;
 }

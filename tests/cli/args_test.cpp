@@ -60,7 +60,7 @@ TEST(CliArgs, RefusalsNameTheirParameter) {
         {{"zrkcvz", "start", "-box", box39}, box39},
         {{"zrkcvz", "start", "-box", box41}, box41},
         {{"zrkcvz", "start", "-box"}, "-box"},
-        {{"zrkcvz", "start", "-pw", pw256}, pw256},
+        {{"zrkcvz", "start", "-pw", pw256}, "-pw"},  // a password is never shown
         {{"zrkcvz", "start", "-pw"}, "-pw"},
         {{"zrkcvz", "start", "-p", path1024}, path1024},
         {{"zrkcvz", "start", "-local", "fast"}, "fast"},

@@ -35,6 +35,7 @@ TEST(KzpProgram, CommandLineRefusals) {
         {{"stop", "a", "b"}, "-f is necessary"},
         {{"stop", "-gf", "group"}, "-f is necessary"},
         {{"stop", "-csv", "a", "b"}, "-f is necessary"},  // before the permitted options
+        {{"stop", "-csv", "-gf", "group"}, "-f is necessary"},
         {{"start", "-f", "a", "b"}, "Non-permissible option"},
         {{"start", "-c", "a", "b"}, "Non-permissible option"},
         {{"start", "-odx", "-gf", "group"}, "Non-permissible option"},

@@ -2,12 +2,17 @@
 // through the real parser and the frame's Refusal, against a small program
 // of the test's own (the order of the checks, variants, each kind of row)
 // and against the tables of the real programs (which refusal wins where
-// several apply, and models of the option combinations each accepts). The
+// several apply, and models of the option combinations each accepts); and
+// RunCommandProgram whole, in a child, for what a handler leaves behind (the
+// exit of a run out of memory, the password in the parse record). The
 // program tests run the same programs end to end.
+#include "child.h"
 #include "zrkcprogram.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -182,6 +187,76 @@ TEST(ProgramFrame, RowKinds) {
         ASSERT_EQ(Parse(args, &param, &refused), 0);
         EXPECT_EQ(Breaks(c.row, param), c.bBreaks);
     }
+}
+
+// ---- The whole frame, in a child process ----------------------------------------
+
+// The parse record as the handler of a run saw it.
+const CommandParam *gRunParam = nullptr;
+bool gPasswordHeld = false;
+
+int NoMemory(ProgramRun &) {
+    OutOfMemory();
+    return -2;
+}
+
+int KeepPassword(ProgramRun &run) {
+    gRunParam = &run.rParam;
+    gPasswordHeld = std::string(run.rParam.caPassword) == "Sekr3t";
+    return 0;
+}
+
+constexpr FormRule kRunRules[] = {
+    {.uiFunc = kFuncIpLogin, .iForm = kFormVolume, .pHandler = NoMemory},
+    {.uiFunc = kFuncIpRouteSet, .iForm = kFormPair, .permitted = Opt2(kOpt2Pw), .pHandler = KeepPassword},
+};
+const ProgramTables kRunProgram = {.pUsage = "", .rules = kRunRules};
+
+// RunCommandProgram on the command line in a child; then done(exit code)
+// gives the child's own exit status.
+zrktest::ChildResult RunFrame(const std::vector<std::string> &args, const std::function<int(int)> &done) {
+    return zrktest::runChild([&] {
+        std::vector<std::string> words{"program"};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        return done(RunCommandProgram(static_cast<int>(words.size()), argv.data(), kRunProgram));
+    });
+}
+
+// A handler that ran out of memory ends the program with exit 3 after its
+// ZRKC1106 line, and nothing else is printed.
+TEST(ProgramRun, OutOfMemoryExitsThree) {
+    const zrktest::ChildResult r = RunFrame({"iplogin", "lb"}, [](int code) { return code; });
+    EXPECT_EQ(r.exitCode, kExitMemory);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "ZRKC1106 ERROR Insufficient memory.\n");
+}
+
+// The -pw value reaches the handler, and the parse record holds no trace of
+// it once the run is over.
+TEST(ProgramRun, PasswordIsWipedWhenTheRunEnds) {
+    const auto wiped = [](int code) {
+        if (code != kExitOk) return 10 + code;
+        if (gRunParam == nullptr || !gPasswordHeld) return 2;
+        const char(&password)[256] = gRunParam->caPassword;
+        return std::all_of(std::begin(password), std::end(password), [](char c) { return c == '\0'; }) ? 0 : 3;
+    };
+    const zrktest::ChildResult r = RunFrame({"iprouteset", "-pw", "Sekr3t", "10.0.0.7", "admin"}, wiped);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// WipePassword clears the whole field, not only the text before its end.
+TEST(ProgramRun, WipePasswordClearsTheWholeField) {
+    CommandParam param{};
+    std::memset(param.caPassword, 'p', sizeof param.caPassword);
+    param.caPassword[10] = '\0';
+    std::memset(param.caOperand1, 'o', sizeof param.caOperand1);
+    WipePassword(&param);
+    const auto bytes = [](const char *field, size_t size) { return std::string(field, size); };
+    EXPECT_EQ(bytes(param.caPassword, sizeof param.caPassword), std::string(sizeof param.caPassword, '\0'));
+    EXPECT_EQ(bytes(param.caOperand1, sizeof param.caOperand1), std::string(sizeof param.caOperand1, 'o'));
 }
 
 // ---- The tables of the real programs ------------------------------------------

@@ -14,14 +14,19 @@
 
 #include "child.h"
 #include "cmd_support.h"
+#include "install_root.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 extern char **environ;
@@ -101,6 +106,65 @@ protected:
                       const std::string &input = "") {
         return RunProgram(name, args, input);
     }
+};
+
+// ---- Programs started by an unprivileged user ------------------------------------
+
+// The first folder on path, from "/" down (path itself too), that other users
+// cannot search; "" when there is none.
+inline std::string ClosedFolderOn(const std::string &path) {
+    std::string folder;
+    size_t at = 0;
+    do {
+        at = path.find('/', at + 1);
+        folder = at == std::string::npos ? path : path.substr(0, at);
+        struct stat st {};
+        if (folder.empty()) continue;
+        if (::stat(folder.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && (st.st_mode & S_IXOTH) == 0)) {
+            return folder;
+        }
+    } while (at != std::string::npos);
+    return "";
+}
+
+// A copy of a program of the build that an unprivileged user can start, for
+// a test that drops its privileges before it runs one: the build tree may lie
+// under a folder closed to that user (a checkout in a 0700 folder), where the
+// program would not even start. The copy stands alone in a fresh temporary
+// folder of mode 0755, so it suits a program that links no library of the
+// build (zrkcsetpath). Problem() tells why no copy the user can reach could be
+// made ("" when there is one), for the test to skip with.
+class ReachableProgram {
+public:
+    explicit ReachableProgram(const std::string &name) {
+        try {
+            sFolder = zrktest::makeTempDir();
+        } catch (const std::exception &e) {
+            sProblem = e.what();
+            return;
+        }
+        sPath = sFolder + "/" + name;
+        std::error_code error;
+        std::filesystem::copy_file(ProgramPath(name), sPath, error);
+        if (error || ::chmod(sPath.c_str(), 0755) != 0 || ::chmod(sFolder.c_str(), 0755) != 0) {
+            sProblem = "cannot copy " + name + " to " + sFolder;
+        } else if (const std::string closed = ClosedFolderOn(sFolder); !closed.empty()) {
+            sProblem = "the temporary folder " + closed + " is closed to other users";
+        }
+    }
+    ~ReachableProgram() {
+        if (!sFolder.empty()) zrktest::removeTree(sFolder);
+    }
+    ReachableProgram(const ReachableProgram &) = delete;
+    ReachableProgram &operator=(const ReachableProgram &) = delete;
+
+    const std::string &Path() const { return sPath; }
+    const std::string &Problem() const { return sProblem; }
+
+private:
+    std::string sFolder;   // the temporary folder, "" when none was made
+    std::string sPath;     // the copy
+    std::string sProblem;  // why the copy cannot serve, "" when it can
 };
 
 // ---- Refusals of the command line -----------------------------------------------

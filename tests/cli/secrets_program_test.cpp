@@ -1,8 +1,10 @@
 // The password of a LAN account, end to end: the -pw value leaves the
 // process's command line as soon as the program has read it, no trace or
-// debug log line holds it, and the prompt's terminal echoes again whenever
-// the program is stopped or ended during the entry (and not while it reads).
+// debug log line holds it, a refused one is never printed, and the prompt's
+// terminal echoes again whenever the program is stopped or ended during the
+// entry (and not while it reads).
 #include "program_support.h"
+#include "zrkcprogram.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -118,6 +120,18 @@ TEST_F(SecretsSim, NoPasswordInTracesOrLog) {
     for (const char *secret : {"secret", kSecret}) {
         EXPECT_EQ(traces.find(secret), std::string::npos) << secret;
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    }
+}
+
+// A -pw value too long for a password is refused by the option's name:
+// the value, a password however long, never reaches the screen.
+TEST(SecretsProgram, ARefusedPasswordIsNamedByItsOption) {
+    for (const size_t length : {size_t{256}, size_t{1023}}) {
+        const std::string password(length, 'S');
+        clitest::ExpectRefusals("zrkccopy", zrkcli::kCopyProgram.pUsage, {
+            {{"iprouteset", "-pw", password, "10.0.0.7", "admin"}, "-pw"},
+            {{"alias", "-d", "1", "admin", "-pw", password}, "-pw"},
+        });
     }
 }
 

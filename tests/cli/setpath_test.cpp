@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -122,7 +124,10 @@ TEST_F(SetPath, MissingTraceDefinitionExitsThree) {
 
 TEST_F(SetPath, UnwritableEtcDirectoryExitsThreeAndKeepsTheOldFile) {
     // Run as an unprivileged user: the bin directory open to it, the etc
-    // directory readable but closed to writing.
+    // directory readable but closed to writing; the program a copy it can
+    // start wherever the build lies.
+    const clitest::ReachableProgram program("zrkcsetpath");
+    if (!program.Problem().empty()) GTEST_SKIP() << program.Problem();
     const std::string base = makeTempDir();
     const std::string etc = base + "/etc";
     const std::string trace = etc + "/velkapi_trcdef.ini";
@@ -139,11 +144,13 @@ TEST_F(SetPath, UnwritableEtcDirectoryExitsThreeAndKeepsTheOldFile) {
     chmod(base.c_str(), 0755);
     ChildResult r = runChild([&] {
         if (!dropPrivileges()) return 77;
-        execl(kProgram.c_str(), kProgram.c_str(), "-o", base.c_str(), "-e", etc.c_str(), "-l", "/L",
-              static_cast<char *>(nullptr));
+        execl(program.Path().c_str(), program.Path().c_str(), "-o", base.c_str(), "-e", etc.c_str(), "-l",
+              "/L", static_cast<char *>(nullptr));
+        std::printf("cannot start %s: errno %d", program.Path().c_str(), errno);
         return 127;
     });
     if (r.exitCode == 77) GTEST_SKIP() << "cannot drop privileges";
+    ASSERT_NE(r.exitCode, 127) << r.out;
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "open error(management file3). errno=13\n");

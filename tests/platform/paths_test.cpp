@@ -5,13 +5,16 @@
 #include "platform.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <cstring>
 #include <string>
@@ -111,6 +114,98 @@ TEST(BuildPathName, AChangedFileOrAnotherRootIsReadAgain) {
     setenv("QRVNZRKC_PATH", root.root().c_str(), 1);
     EXPECT_EQ(pathOf("zrkc.ini", &rc), "/etc/c/zrkc.ini");
     EXPECT_EQ(rc, 0);
+}
+
+namespace {
+
+// The opens of a file since the last call, seen through inotify.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string &path) : iFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (iFd >= 0) bWatching = inotify_add_watch(iFd, path.c_str(), IN_OPEN) >= 0;
+    }
+    ~OpenWatch() {
+        if (iFd >= 0) close(iFd);
+    }
+    bool Watching() const { return bWatching; }
+    int Opens() {
+        int count = 0;
+        alignas(struct inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(iFd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+                count += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+            }
+        }
+        return count;
+    }
+
+private:
+    int iFd;
+    bool bWatching = false;
+};
+
+int64_t Nanoseconds(const struct timespec &t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+// Sets the file's modification time; its change time becomes now.
+void SetModified(const std::string &path, time_t seconds) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Waits until the file's last change lies further back than the moments in
+// which the process does not keep a file (its change time cannot be set
+// back), and no longer.
+void WaitUntilChangeIsOld(const std::string &path) {
+    constexpr int64_t kOld = 100'000'000;  // twice the guard
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    for (;;) {
+        struct timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const int64_t left = Nanoseconds(st.st_ctim) + kOld - Nanoseconds(now);
+        if (left < 0) return;
+        usleep(static_cast<useconds_t>(left / 1000 + 1));
+    }
+}
+
+}  // namespace
+
+// A file changed long enough ago is kept by the process (not opened again);
+// rewritten in place to the same length, with its modification time put
+// back, only its change time tells, and it is read again.
+TEST(BuildPathName, AKeptFileIsReadAgainOnceRewrittenInPlace) {
+    InstallRoot root;
+    const std::string file = root.path("bin/.zrkc_install.sys");
+    root.write("bin/.zrkc_install.sys", "zrkc_etcdir=/etc/a\n");
+    const time_t anHourAgo = time(nullptr) - 3600;
+    SetModified(file, anHourAgo);
+    WaitUntilChangeIsOld(file);
+    OpenWatch watch(file);
+    ASSERT_TRUE(watch.Watching());
+    int rc = -1;
+    EXPECT_EQ(pathOf("zrkc.ini", &rc), "/etc/a/zrkc.ini");
+    EXPECT_EQ(watch.Opens(), 1);
+    EXPECT_EQ(pathOf("zrkcvolinf", &rc), "/etc/a/zrkcvolinf");
+    EXPECT_EQ(watch.Opens(), 0);  // kept
+
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "zrkc_etcdir=/etc/b\n", 19, 0), 19);
+    close(fd);
+    SetModified(file, anHourAgo);
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(Nanoseconds(after.st_mtim), Nanoseconds(before.st_mtim));
+    watch.Opens();
+    EXPECT_EQ(pathOf("zrkc.ini", &rc), "/etc/b/zrkc.ini");
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(watch.Opens(), 1);
 }
 
 // An etc or opt folder that is not an absolute path would make the stores

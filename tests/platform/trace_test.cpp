@@ -724,13 +724,19 @@ struct PlantCase {
 };
 
 // A link planted at any name the facility opens is never followed: the open
-// fails with ELOOP, except for an oversize file, whose name is always made
-// anew (the link is removed, never written through).
+// fails with ELOOP for a symbolic link and EACCES for a second name of a file
+// (here an empty one, which a creation would fill), except for an oversize
+// file, whose name is always made anew (the link is removed, never written
+// through).
 TEST_F(Trace, LinksPlantedAtItsFileNamesAreNeverFollowed) {
     const std::string target = root.path("precious");
     const std::string absent = root.path("absent");
     auto plantLink = [&](const std::string &to, const std::string &at) {
         ASSERT_EQ(symlink(to.c_str(), at.c_str()), 0);
+    };
+    auto plantHardLink = [&](const std::string &at) {
+        root.write("precious", "");
+        ASSERT_EQ(link(target.c_str(), at.c_str()), 0);
     };
     auto openFails = [&] {
         TraceHandle h {};
@@ -768,6 +774,13 @@ TEST_F(Trace, LinksPlantedAtItsFileNamesAreNeverFollowed) {
         {"dangling link at the next generation's file",
          [&] { plantLink(absent, generationFile(dir(), 1, 2)); }, fillThenMoveOn,
          kOutput | 0x6100000 | ELOOP, [] {}},
+        {"hard link at the management file", [&] { plantHardLink(mngPath()); }, openFails,
+         kOpen | 0x4100000 | EACCES, [] {}},
+        {"hard link at the first trace file", [&] { plantHardLink(generationFile(dir(), 1, 1)); },
+         openFails, kOpen | 0x6100000 | EACCES, [] {}},
+        {"hard link at the next generation's file",
+         [&] { plantHardLink(generationFile(dir(), 1, 2)); }, fillThenMoveOn,
+         kOutput | 0x6100000 | EACCES, [] {}},
         {"symbolic link at the oversize file", [&] { plantLink(target, oversizeFile(dir(), 1)); },
          oversize, 0, oversizeIsNew},
         {"dangling link at the oversize file", [&] { plantLink(absent, oversizeFile(dir(), 1)); },
@@ -783,10 +796,11 @@ TEST_F(Trace, LinksPlantedAtItsFileNamesAreNeverFollowed) {
         root.write("precious", "precious\n");
         define(1, 2, 3);
         c.plant();
+        const std::string before = zrktest::readFile(target);
         const int err = c.act();
         EXPECT_EQ(err, c.code) << std::hex << "errno 0x" << err;
         c.verify();
-        EXPECT_EQ(zrktest::readFile(target), "precious\n");
+        EXPECT_EQ(zrktest::readFile(target), before);
         EXPECT_FALSE(zrktest::exists(absent));
     }
 }
