@@ -22,8 +22,9 @@ struct CodeWord {
 constexpr CodeWord kKindTable[] = {
     {ZRKC_QKIND_KZP, "KZP"}, {ZRKC_QKIND_QUICKKZP, "QUICK"}, {ZRKC_QKIND_SNAPKZP, "SNAP"},
     {ZRKC_QKIND_VZ, "VZ"}, {ZRKC_QKIND_RVZ, "RVZ"}, {ZRKC_QKIND_ESTIMATE, "ESTIMATE"},
-    {ZRKC_QKIND_SNAPKZP_ONLY, "SKZP"}, {8, "XCOPY"}, {9, "ODX"}, {18, "TFOP"}, {19, "VClone"}, {22, "VSnap"},
-    {23, "VFast"}, {21, "VDiffs"}, {20, "VRevert"},
+    {ZRKC_QKIND_SNAPKZP_ONLY, "SKZP"}, {ZRKC_QKIND_XCOPY, "XCOPY"}, {ZRKC_QKIND_ODX, "ODX"},
+    {ZRKC_QKIND_TFOP, "TFOP"}, {ZRKC_QKIND_VCLONE, "VClone"}, {ZRKC_QKIND_VSNAP, "VSnap"},
+    {ZRKC_QKIND_VFAST, "VFast"}, {ZRKC_QKIND_VDIFFS, "VDiffs"}, {ZRKC_QKIND_VREVERT, "VRevert"},
 };
 constexpr CodeWord kStatusTable[] = {
     {ZRKC_SESSION_IDLE, "Idle"},      {ZRKC_SESSION_RESERVE, "Reserve"},
@@ -31,8 +32,9 @@ constexpr CodeWord kStatusTable[] = {
     {ZRKC_SESSION_SUSPEND, "Suspend"}, {ZRKC_SESSION_HALT, "Halt"},
 };
 constexpr CodeWord kPhaseTable[] = {
-    {0, "NoPair"}, {ZRKC_QPHASE_COPYING, "Copying"}, {2, "Equivalent"}, {3, "Tracking"},
-    {4, "Tracking&Copying"}, {6, "Readying"},
+    {ZRKC_QPHASE_NOPAIR, "NoPair"}, {ZRKC_QPHASE_COPYING, "Copying"},
+    {ZRKC_QPHASE_EQUIVALENT, "Equivalent"}, {ZRKC_QPHASE_TRACKING, "Tracking"},
+    {ZRKC_QPHASE_TRACKING_COPYING, "Tracking&Copying"}, {ZRKC_QPHASE_READYING, "Readying"},
 };
 constexpr CodeWord kSdvStatusTable[] = {{0, "Normal"}, {ZRKC_SDV_FLAG_INITIALIZING, "Initializing"}};
 constexpr CodeWord kCmdStatusTable[] = {

@@ -77,8 +77,6 @@ constexpr mode_t kStoreMode = 0600;
 constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 constexpr int kMaxLooks = 1000;       // lock or read attempts while the store keeps changing
 constexpr uint8_t kServiceRequest = zrkc::IdOf(zrkc::Op::ServiceRequest);
-constexpr char kServiceVolume[] = "DummyVolume";
-constexpr int kDecrypt = 2;           // ZRKIPProc operation
 
 pthread_rwlock_t gProcessLock = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
 
@@ -518,8 +516,8 @@ struct ClearText {
 bool Decrypt(const char *name, const char *stored, ClearText &clear, ReturnInfo *ri) {
     unsigned char sense[256] = {};
     char *result = nullptr;
-    const int rc = ZRKIPProc(kDecrypt, stored, &result, sense);
-    if (com_set_return_inf(kServiceRequest, kServiceVolume, rc, sense, &ri->iReturnClass,
+    const int rc = ZRKIPProc(ZRK_IPPROC_DECRYPT, stored, &result, sense);
+    if (com_set_return_inf(kServiceRequest, zrkc::kServiceVolume, rc, sense, &ri->iReturnClass,
                            &ri->uiMessageNo, ri->caMessage) != 0) {
         zrkc::FreeServiceText(result);
         return false;

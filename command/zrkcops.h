@@ -118,6 +118,10 @@ inline constexpr OpRow kOps[] = {
     {Op::SessionListRun, 0, 71, "VastrelCli4MultiOpt"},
 };
 
+// The volume name a ServiceRequest that serves no array is mapped with (the
+// decryption of a stored account).
+inline constexpr char kServiceVolume[] = "DummyVolume";
+
 constexpr bool OpsInOrder() {
     for (size_t i = 0; i < std::size(kOps); ++i) {
         if (static_cast<size_t>(kOps[i].eOp) != i) return false;
@@ -168,15 +172,15 @@ int CallByTransport(uint8_t transport, const char *volume, unsigned char *sense,
 inline constexpr uint8_t kCopyKindKzp = 1;      // the KZP family
 inline constexpr uint8_t kCopyKindVz = 2;       // a VZ or RVZ session
 inline constexpr uint8_t kCopyKindEstimate = 3; // an estimate (monitor) session
-inline constexpr uint8_t kCopyKind16 = 16;      // kinds the copy query reports as 8 and 9
-inline constexpr uint8_t kCopyKind17 = 17;
-inline constexpr uint8_t kCopyKind18 = 18;      // 18 to 23: reported as they are (volume query)
-inline constexpr uint8_t kCopyKind23 = 23;
+inline constexpr uint8_t kCopyKindXcopy = 16;   // the copy query reports it as ZRKC_QKIND_XCOPY
+inline constexpr uint8_t kCopyKindOdx = 17;     // ... as ZRKC_QKIND_ODX
+// ZRKC_QKIND_TFOP to ZRKC_QKIND_VFAST: the same codes, which a volume query
+// reports as they are
 
 // DETAIL_LIST_INFO.Phase (the copy query's Phase byte holds it as it is)
 inline constexpr uint8_t kPhaseCopying = ZRKC_QPHASE_COPYING;
-inline constexpr uint8_t kPhaseEquivalent = 2;
-inline constexpr uint8_t kPhaseReadying = 6;
+inline constexpr uint8_t kPhaseEquivalent = ZRKC_QPHASE_EQUIVALENT;
+inline constexpr uint8_t kPhaseReadying = ZRKC_QPHASE_READYING;
 
 // DETAIL_LIST_INFO.ucTransferMode of an RVZ session that is not synchronous
 inline constexpr uint8_t kTransferStack = 2;

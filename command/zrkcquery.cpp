@@ -39,10 +39,6 @@ using namespace zrkc;
 
 constexpr const char *kName = "zrkc_query_copy";
 
-// The CopyKind values the copy kinds 16 and 17 of the array map to.
-constexpr uint8_t kKind8 = 8;
-constexpr uint8_t kKind9 = 9;
-
 // A session that no query reports: idle, or only reserved.
 bool Unreported(uint8_t status) {
     return status == ZRKC_SESSION_IDLE || status == ZRKC_SESSION_RESERVE;
@@ -147,10 +143,10 @@ uint8_t CopyKindOf(const DETAIL_LIST_INFO &d, uint32_t option, bool volumeQuery)
         }
         return (flags & ZRK_SESFLAG_QUICKKZP) != 0 ? ZRKC_QKIND_QUICKKZP : ZRKC_QKIND_KZP;
     case kCopyKindVz: return (flags & ZRK_SESFLAG_REMOTE) != 0 ? ZRKC_QKIND_RVZ : ZRKC_QKIND_VZ;
-    case kCopyKind16: return kKind8;
-    case kCopyKind17: return kKind9;
+    case kCopyKindXcopy: return ZRKC_QKIND_XCOPY;
+    case kCopyKindOdx: return ZRKC_QKIND_ODX;
     default:
-        if (volumeQuery && d.ucCopyKind >= kCopyKind18 && d.ucCopyKind <= kCopyKind23)
+        if (volumeQuery && d.ucCopyKind >= ZRKC_QKIND_TFOP && d.ucCopyKind <= ZRKC_QKIND_VFAST)
             return d.ucCopyKind;
         return ZRKC_QKIND_ESTIMATE;
     }
@@ -373,8 +369,8 @@ bool Keeps(const DETAIL_LIST_INFO &d, uint32_t option, const CopyPair &pair) {
     }
     if ((option & ZRKC_OPT_QUERY_VZ_ONLY) != 0 && d.ucCopyKind != kCopyKindVz) return false;
     if ((option & ZRKC_OPT_QUERY_KZP_ONLY) != 0 && d.ucCopyKind != kCopyKindKzp &&
-        d.ucCopyKind != kCopyKindEstimate && d.ucCopyKind != kCopyKind16 &&
-        d.ucCopyKind != kCopyKind17)
+        d.ucCopyKind != kCopyKindEstimate && d.ucCopyKind != kCopyKindXcopy &&
+        d.ucCopyKind != kCopyKindOdx)
         return false;
     return true;
 }

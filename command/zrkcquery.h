@@ -162,11 +162,18 @@ typedef struct GenerationInfo {
 } GenerationInfo;
 
 /* ---- Codes the records' bytes hold (read by the query layouts) ---- */
-enum {
+enum {                                       /* CopyKind */
     ZRKC_QKIND_KZP = 1, ZRKC_QKIND_QUICKKZP = 2, ZRKC_QKIND_SNAPKZP = 3, ZRKC_QKIND_VZ = 4,
-    ZRKC_QKIND_RVZ = 5, ZRKC_QKIND_ESTIMATE = 6, ZRKC_QKIND_SNAPKZP_ONLY = 7
+    ZRKC_QKIND_RVZ = 5, ZRKC_QKIND_ESTIMATE = 6, ZRKC_QKIND_SNAPKZP_ONLY = 7,
+    ZRKC_QKIND_XCOPY = 8, ZRKC_QKIND_ODX = 9,
+    /* the array's own kinds, which a volume query reports as they are */
+    ZRKC_QKIND_TFOP = 18, ZRKC_QKIND_VCLONE = 19, ZRKC_QKIND_VREVERT = 20,
+    ZRKC_QKIND_VDIFFS = 21, ZRKC_QKIND_VSNAP = 22, ZRKC_QKIND_VFAST = 23
 };
-enum { ZRKC_QPHASE_COPYING = 1 };            /* Phase */
+enum {                                       /* Phase: the session's own phase byte */
+    ZRKC_QPHASE_NOPAIR = 0, ZRKC_QPHASE_COPYING = 1, ZRKC_QPHASE_EQUIVALENT = 2,
+    ZRKC_QPHASE_TRACKING = 3, ZRKC_QPHASE_TRACKING_COPYING = 4, ZRKC_QPHASE_READYING = 6
+};
 /* Status: the session's own status byte (ZRKC_SESSION_...) */
 enum { ZRKC_QSTATUS_ERROR_SUSPEND = ZRKC_SESSION_ERROR_SUSPEND };
 enum { ZRKC_QSUSPENDING = 1 };               /* Suspending: a suspend is under way */

@@ -16,6 +16,7 @@
 #include "zrkcframe.h"
 #include "zrkcmessage.h"
 
+#include "ipframe.h"
 #include "platform.h"
 #include "zrklist.h"
 #include "zrkengine.h"
@@ -143,12 +144,13 @@ int ReachArray(const char *name, const AliasRecord &record, char *accessVolume, 
     const char *path = record.Main.AccessPath;
     if (record.Main.Interface == ZRKC_ALIAS_IF_LAN) {
         CopyBounded(accessVolume, path);
-        const int r = ZRKIPGetVolumeInfo(accessVolume, nullptr, 0, 3, box, &olu, &eh, &el, &sh, &sl,
-                                         volInfo, sense);
+        constexpr uint32_t kWhat = IP_VOLINFO_MAXIMA | IP_VOLINFO_BOXID;
+        const int r = ZRKIPGetVolumeInfo(accessVolume, nullptr, 0, kWhat, box, &olu, &eh, &el, &sh,
+                                         &sl, volInfo, sense);
         if (r == 1) return 0;
         com_set_return_inf(IdOf(Op::VolumeInfo, ZRKC_TRANSPORT_LAN), accessVolume, -1, sense,
                            &ri->iReturnClass, &ri->uiMessageNo, ri->caMessage);
-        zrkc::TraceVolumeParm("ZRKIPGetVolumeInfo", accessVolume, 3u, zrkc::kTraceStep);
+        zrkc::TraceVolumeParm("ZRKIPGetVolumeInfo", accessVolume, kWhat, zrkc::kTraceStep);
         return -1;
     }
     char device[ZRK_VOLNAME_LEN];

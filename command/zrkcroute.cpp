@@ -14,6 +14,7 @@
 #include "zrkcframe.h"
 #include "zrkcmessage.h"
 
+#include "ipframe.h"
 #include "platform.h"
 #include "zrkengine.h"
 #include "zrkerrno.h"
@@ -27,16 +28,12 @@
 using zrkc::CommandCall;
 using zrkc::IdOf;
 using zrkc::Op;
+using zrkc::kServiceVolume;
 
 namespace {
 
-constexpr int kEncrypt = 1;               // ZRKIPProc operations
-constexpr int kDecrypt = 2;
-constexpr char kServiceVolume[] = "DummyVolume";
-
 constexpr int kDeviceListRegistered = 1;  // check_dovr_devicelist
 constexpr int kDeviceListMissing = 2;
-constexpr uint32_t kIpVolumeInfoWhat = 3; // ZRKIPGetVolumeInfo: maxima, support groups, BoxID
 
 constexpr size_t kInquiryLen = 88;        // standard INQUIRY data from byte 8
 constexpr size_t kInquiryProductAt = 8;   // INQUIRY bytes 16-31
@@ -116,7 +113,7 @@ int ReadDeviceRoute(CommandCall &call, const char *volume, uint32_t option,
     return 0;
 }
 
-// The service's transformation (kEncrypt or kDecrypt) of text into out
+// The service's transformation (ZRK_IPPROC_ENCRYPT or _DECRYPT) of text into out
 // (ZRKC_ALIAS_TEXT_LEN bytes), mapped with the volume name volume. A reply
 // that does not fit out is refused (1023). 0 or -1 with the result filled.
 int ServiceText(CommandCall &call, int operation, const char *text, const char *volume,
@@ -345,8 +342,8 @@ extern "C" int zrkc_set_iprouteinfo(const char *ip, const char *user, const char
     char box[ZRK_BOXID_LEN + 1] = {};
     uint32_t olu = 0, extentHigh = 0, extentLow = 0, sizeHigh = 0, sizeLow = 0;
     VOL_INFO info{};
-    result = ZRKIPGetVolumeInfo(ip, nullptr, 0, kIpVolumeInfoWhat, box, &olu, &extentHigh,
-                                &extentLow, &sizeHigh, &sizeLow, &info, call.Sense());
+    result = ZRKIPGetVolumeInfo(ip, nullptr, 0, IP_VOLINFO_MAXIMA | IP_VOLINFO_BOXID, box, &olu,
+                                &extentHigh, &extentLow, &sizeHigh, &sizeLow, &info, call.Sense());
     if (call.MapResult(0, IdOf(Op::VolumeInfo, ZRKC_TRANSPORT_LAN), ip, result) != 0) return call.Fail();
     std::vector<unsigned char> list(ZRKC_REMOTE_AREA_LEN);
     if (HasRvz(info)) {
@@ -360,8 +357,8 @@ extern "C" int zrkc_set_iprouteinfo(const char *ip, const char *user, const char
     call.TraceApiEnd(Op::LogOut);
 
     Account account;
-    if (ServiceText(call, kEncrypt, user, ip, account.caUser) != 0 ||
-        ServiceText(call, kEncrypt, password, ip, account.caPassword) != 0) {
+    if (ServiceText(call, ZRK_IPPROC_ENCRYPT, user, ip, account.caUser) != 0 ||
+        ServiceText(call, ZRK_IPPROC_ENCRYPT, password, ip, account.caPassword) != 0) {
         return call.Fail();
     }
     static const unsigned char kNoIdentification[16] = {};
@@ -377,8 +374,9 @@ extern "C" int zrkc_iplogin(const char *alias, int option, ReturnInfo *ri) {
     AliasRecord record{};
     if (OpenLanCommand(call, alias, option, record) != 0) return -1;
     Account account;
-    if (ServiceText(call, kDecrypt, record.User, kServiceVolume, account.caUser) != 0 ||
-        ServiceText(call, kDecrypt, record.Password, kServiceVolume, account.caPassword) != 0) {
+    if (ServiceText(call, ZRK_IPPROC_DECRYPT, record.User, kServiceVolume, account.caUser) != 0 ||
+        ServiceText(call, ZRK_IPPROC_DECRYPT, record.Password, kServiceVolume,
+                    account.caPassword) != 0) {
         return call.Fail();
     }
     explicit_bzero(record.User, sizeof record.User);

@@ -993,8 +993,11 @@ int ZRKIPLogIn(const char *ipAddress, const char *user, const char *password,
  * Root only. 0 or -1 with ZRKerrno. */
 int ZRKIPLogOut(const char *ipAddress, const char *user, int OptionFlag,
                 unsigned char *SenseData);
-/* Have the service scramble (type 1) or unscramble (other types) a text.
- * *result receives a text that the caller frees, NULL on failure. */
+/* Have the service scramble (type ZRK_IPPROC_ENCRYPT) or unscramble (other
+ * types, ZRK_IPPROC_DECRYPT) a text. *result receives a text that the
+ * caller frees, NULL on failure. */
+#define ZRK_IPPROC_ENCRYPT 1
+#define ZRK_IPPROC_DECRYPT 2
 int ZRKIPProc(int type, const char *text, char **result, unsigned char *SenseData);
 /* Run one array command (at most 5120 characters). *reply receives the
  * array's reply text, which the caller frees; NULL on failure. */

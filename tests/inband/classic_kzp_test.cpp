@@ -561,6 +561,13 @@ TEST_F(ClassicKzp, SnapKzpStartAndStop) {
          "in44 in04", {}},
         {"KZP stop of a SnapKZP session", kSnapDetail, StopKzp, ZRK_OPT_SESSION_ID, ClassicById(9),
          ZRK_ERR_NO_SESSION, "in44", {}},
+        {"KZP start from a snap data volume in use", kSnapDetail, StartKzp, 0, ClassicRequest("BOX-A1", 12, 6),
+         ZRK_ERR_SEQUENCE, "in31", {}},
+        {"KZP start into a snap data volume", kSnapDetail, StartKzp, 0, ClassicRequest("BOX-A1", 5, 8), ZRK_ERR_SDV,
+         "in31 in31", {}},
+        // A2:9 is no volume of A1: only the destination here is read.
+        {"remote KZP start into a snap data volume here", kSnapDetail, StartKzp, 0,
+         ClassicRequest(CopyPair{.sSrc = "BOX-A2", .uiSrcOlu = 9, .uiDstOlu = 8}), ZRK_ERR_SDV, "in31", {}},
     };
     // clang-format on
     for (const Case &c : cases) {

@@ -90,6 +90,17 @@ protected:
         std::memset(out, 0xEE, sizeof *out);
         return QueryDetail(kDisk, option, &request, out);
     }
+    // The debug log a query writes on arrays of clause holding kSessions,
+    // with a TRAVO IN page refused once (failPage, or 0); rc its result.
+    std::string LoggedQuery(const std::string &clause, unsigned int option, const COPY_REQ &request,
+                            int failPage, int &rc) {
+        Reload(Arrays(clause) + kSessions);
+        const size_t before = root.logText().size();
+        if (failPage != 0) sim.injectSenseOnPage(failPage, 1, 5, 0x24, 0, kDisk);
+        TVC_DETAIL_INFO out;
+        rc = Query(option, request, &out);
+        return root.logText().substr(before);
+    }
 };
 
 struct SessionCase {
@@ -213,11 +224,9 @@ TEST_F(ClassicQueryDetail, IdentifierListsInOrderAndTheLogLines) {
     // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Reload(Arrays(c.clause) + kSessions);
-        const size_t before = root.logText().size();
-        if (c.failPage != 0) sim.injectSenseOnPage(c.failPage, 1, 5, 0x24, 0, kDisk);
-        TVC_DETAIL_INFO out;
-        EXPECT_EQ(Query(c.option, c.request, &out), c.failPage == 0 && c.pages != "15 15 19 19" ? 0 : -1);
+        int rc = 0;
+        const std::string log = LoggedQuery(c.clause, c.option, c.request, c.failPage, rc);
+        EXPECT_EQ(rc, c.failPage == 0 && c.pages != "15 15 19 19" ? 0 : -1);
         std::string pages;
         for (const zrksim::CdbRecord &r : sim.cdbLog()) {
             if (r.cdb[0] != ZRK_OP_TRAVO_IN) continue;
@@ -228,9 +237,40 @@ TEST_F(ClassicQueryDetail, IdentifierListsInOrderAndTheLogLines) {
             pages += (pages.empty() ? "" : " ") + std::string(hex);
         }
         EXPECT_EQ(pages, c.pages);
-        const std::string log = root.logText().substr(before);
         EXPECT_NE(log.find("QueryDetail in [/dev/sdb]"), std::string::npos) << log;
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    }
+    unsetenv("WXAPI_LOG_FLAG");
+}
+
+// The entry and end lines are those of an operation: a log of level 2 alone
+// holds them, on every way out.
+TEST_F(ClassicQueryDetail, EntryAndEndLinesAtLevelTwo) {
+    // The log settings are read once, at the first line of the process.
+    setenv("WXAPI_LOG_FLAG", "2", 1);
+    struct Case {
+        const char *what;
+        const char *clause;
+        unsigned int option;
+        COPY_REQ request;
+        int failPage; // a TRAVO IN page refused once, or 0
+        int rc;
+        const char *end;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"found",           "profile=paged",  0,                  ClassicRequest("BOX-A1", 6, 7), 0,     0, "QueryDetail OK end [/dev/sdb]"},
+        {"no session",      "profile=paged",  0,                  ClassicRequest("BOX-A1", 5, 6), 0,    -1, "QueryDetail Err end [/dev/sdb]"},
+        {"VZ page refused", "profile=idlist", ZRK_OPT_SESSION_ID, ClassicById(4),                 0x1A, -1, "QueryDetai Err end [/dev/sdb]"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int rc = 0;
+        const std::string log = LoggedQuery(c.clause, c.option, c.request, c.failPage, rc);
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_NE(log.find("QueryDetail in [/dev/sdb]"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.end), std::string::npos) << log;
     }
     unsetenv("WXAPI_LOG_FLAG");
 }

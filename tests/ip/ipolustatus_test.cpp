@@ -460,17 +460,24 @@ TEST_F(IpOluStatusSim, CallsAreTraced) {
 
 // ---- replies the array model does not give ------------------------------------------------------
 
-// From a scripted service: the array's own replies, cut and changed.
+// From a scripted service: the array's own replies, cut and changed. The
+// common data is that of the array with failover groups, so that a volume in
+// a group asks for it.
 TEST_F(IpOluStatusSim, ScriptedReplies) {
+    Refresh(kCluster);
     const std::string volumes = ReplyOf("show volumes  ");
     const std::string one = ReplyOf("show volumes -volume-number 2 ");
     const std::string sdv = ReplyOf("show snap-data-volume -volume-number 2");
+    const std::string grouped = ReplyOf("show volumes -volume-number 1 ", kCluster);
+    const std::string groups = ReplyOf("show tfo-groups ", kCluster);
+    const std::string noGroup = ReplyOf("show tfo-groups -tfog-number 4", kCluster);
     ASSERT_TRUE(StartsWith(one, "00\n1\n")) << one;
     ASSERT_TRUE(StartsWith(sdv, "00\n1\n")) << sdv;
+    ASSERT_TRUE(StartsWith(grouped, "00\n1\n")) << grouped;
     const std::string oneRow = one.substr(5);
     const std::string sdvRow = sdv.substr(5);
-    // Volume 1's row with another type in column 3.
-    auto ofType = [&](const std::string &row, const char *type, const char *number) {
+    // A row with column `index` replaced.
+    auto withColumn = [](const std::string &row, size_t index, const std::string &value) {
         std::vector<std::string> cols;
         size_t at = 0;
         for (;;) {
@@ -479,12 +486,17 @@ TEST_F(IpOluStatusSim, ScriptedReplies) {
             if (tab == std::string::npos) break;
             at = tab + 1;
         }
-        cols[0] = number;
-        cols[3] = type;
+        cols.at(index) = value;
         std::string joined;
         for (size_t i = 0; i < cols.size(); ++i) joined += (i ? "\t" : "") + cols[i];
         return joined;
     };
+    // Volume 1's row with another type in column 3.
+    auto ofType = [&](const std::string &row, const char *type, const char *number) {
+        return withColumn(withColumn(row, 0, number), 3, type);
+    };
+    // F1's volume in failover group 4, which F1 does not have (column 24).
+    const std::string inGroup4 = "00\n1\n" + withColumn(grouped.substr(5), 24, "4");
     const std::string openRow = ofType(oneRow, "1", "1");
     const std::string hidden8 = ofType(oneRow, "8", "A");
     const std::string hidden12 = ofType(oneRow, "C", "B");
@@ -517,6 +529,10 @@ TEST_F(IpOluStatusSim, ScriptedReplies) {
         {"list: the snap data volumes refused", true, 0, {volumes, "01\n5306\nx\n"}, -1, 0x15306, 0,
          nullptr},
         {"list: more rows announced than sent", true, 0, {"00\n3\n" + openRow}, -1, 902, 0, nullptr},
+        {"list: a volume's failover group not among the groups", true, 0, {inGroup4, groups}, -1, 904,
+         0, " uiTfoGroupCount is 0 "},
+        {"a volume's failover group not on the array", false, 1, {inGroup4, noGroup}, -1, 904, 0,
+         " uiTfoGroupCount is 0 "},
     };
     int address = 50;
     for (const Case &c : cases) {

@@ -13,6 +13,7 @@ using namespace zrk;
 namespace {
 
 constexpr const char kName[] = "QueryDetail";
+constexpr int kLevel = 2;     // the entry and end lines, as the other operations have them
 // The end line of the two failed classic detail reads by identifier.
 constexpr const char kShortName[] = "QueryDetai";
 constexpr int kDumpLevel = 4; // level of the page 0x44 dump of the identifier lists
@@ -128,27 +129,27 @@ TvcDetail DecodeReply(const unsigned char *reply) {
 int ById(const char *volume, const COPY_REQ &request, TVC_DETAIL_INFO *detail) {
     unsigned char reply[ZRK_TVC_DETAIL_REPLY_LEN];
     if (ExecTravoIn(volume, 0x01, ZRK_PAGE_TVC_DETAIL, request.SrcOlu, reply, sizeof reply) != 0)
-        return LogErr(1, kName, volume, __LINE__);
+        return LogErr(kLevel, kName, volume, __LINE__);
     const TvcDetail t = DecodeReply(reply);
     if (t.ucStatus == 0 || t.ucVolumeRole != request.ucVolumeRole)
-        return FailEnd(ZRK_ERR_NO_SESSION, 1, kName, volume, __LINE__);
+        return FailEnd(ZRK_ERR_NO_SESSION, kLevel, kName, volume, __LINE__);
     std::memcpy(detail, reply + ZRK_PAGE_HEAD_LEN, sizeof *detail);
-    return LogOk(1, kName, volume, __LINE__);
+    return LogOk(kLevel, kName, volume, __LINE__);
 }
 
 // The session of the request in the detail list, which holds the sessions
 // of every family on the volume.
 int FromDetailList(const char *volume, const CopyReq &r, TVC_DETAIL_INFO *detail) {
     DetailList list;
-    if (ReadDetailList(volume, 0, list) != 0) return LogErr(1, kName, volume, __LINE__);
+    if (ReadDetailList(volume, 0, list) != 0) return LogErr(kLevel, kName, volume, __LINE__);
     for (int i = 0; i < list.Count(); ++i) {
         const DetailEntry e = DecodeDetailEntry(list[i]);
         if (!ListMatches(e, r)) continue;
         *detail = FromList(e);
         WriteLog(1, detail, sizeof *detail, " tpTvcDetail(TVC_DETAIL_INFO) [%d]", __LINE__);
-        return LogOk(1, kName, volume, __LINE__);
+        return LogOk(kLevel, kName, volume, __LINE__);
     }
-    return FailEnd(ZRK_ERR_NO_SESSION, 1, kName, volume, __LINE__);
+    return FailEnd(ZRK_ERR_NO_SESSION, kLevel, kName, volume, __LINE__);
 }
 
 // The session of the request among the identifier lists of pages 0x15 and
@@ -159,7 +160,7 @@ int FromIdLists(const char *volume, unsigned char remoteSupport, const CopyReq &
         unsigned char *raw = nullptr;
         int count = 0;
         if (GetSessionIdList(volume, page, remoteSupport, r.ucVolumeRole, &raw, &count) != 0)
-            return LogErr(1, kName, volume, __LINE__);
+            return LogErr(kLevel, kName, volume, __LINE__);
         const Buffer ids(raw);
         for (int k = 0; k < count; ++k) {
             SESSION_ID_ENTRY raw16;
@@ -173,14 +174,14 @@ int FromIdLists(const char *volume, unsigned char remoteSupport, const CopyReq &
             unsigned char reply[ZRK_TVC_DETAIL_REPLY_LEN];
             if (ExecTravoIn(volume, 0x01, ZRK_PAGE_TVC_DETAIL, raw16.ucaSessionID, reply,
                             sizeof reply) != 0)
-                return LogErr(1, kName, volume, __LINE__);
+                return LogErr(kLevel, kName, volume, __LINE__);
             if (!TvcMatches(DecodeReply(reply), r, volume)) continue;
             std::memcpy(detail, reply + ZRK_PAGE_HEAD_LEN, sizeof *detail);
             WriteLog(kDumpLevel, reply, sizeof reply, "TVC Detail Information");
-            return LogOk(1, kName, volume, __LINE__);
+            return LogOk(kLevel, kName, volume, __LINE__);
         }
     }
-    return FailEnd(ZRK_ERR_NO_SESSION, 1, kName, volume, __LINE__);
+    return FailEnd(ZRK_ERR_NO_SESSION, kLevel, kName, volume, __LINE__);
 }
 
 // ---- the classic pages ------------------------------------------------------------------
@@ -194,7 +195,7 @@ int ClassicById(const char *volume, const CopySupport &s, unsigned char remoteSu
     if (s.AnyHas({ZRK_SUPPORT_FLAGS_VZ, ZRK_SUPPORT_FLAGS_RVZ}, ZRK_SUPPORT_KIND)) {
         const int rc = GetSessionDetailInfo(volume, request.SrcOlu, ZRK_PAGE_REMOTE_VZ_DETAIL,
                                             remoteSupport, request.ucVolumeRole, record);
-        if (rc == -1) return LogErr(1, kShortName, volume, __LINE__);
+        if (rc == -1) return LogErr(kLevel, kShortName, volume, __LINE__);
         if (rc == 0) {
             *found = Found::Vz;
             return 0;
@@ -205,7 +206,7 @@ int ClassicById(const char *volume, const CopySupport &s, unsigned char remoteSu
             request.RemoteFlag != 0 ? ZRK_PAGE_REMOTE_KZP_DETAIL : ZRK_PAGE_LOCAL_KZP_DETAIL;
         const int rc = GetSessionDetailInfo(volume, request.SrcOlu, page, remoteSupport,
                                             request.ucVolumeRole, record);
-        if (rc == -1) return LogErr(1, kShortName, volume, __LINE__);
+        if (rc == -1) return LogErr(kLevel, kShortName, volume, __LINE__);
         if (rc == 0) *found = Found::Kzp;
     }
     return 0;
@@ -221,14 +222,14 @@ int ClassicByRequest(const char *volume, const CopySupport &s, unsigned char rem
             *found = Found::Vz;
             return 0;
         }
-        if (ZRKerrno != ZRK_ERR_NO_SESSION) return LogErr(1, kName, volume, __LINE__);
+        if (ZRKerrno != ZRK_ERR_NO_SESSION) return LogErr(kLevel, kName, volume, __LINE__);
     }
     if (s.AnyHas({ZRK_SUPPORT_FLAGS_KZP, ZRK_SUPPORT_FLAGS_REMOTE_KZP}, ZRK_SUPPORT_KIND)) {
         if (SearchKzpSession(volume, &request, remoteSupport, sessionId, record) == 0) {
             *found = Found::Kzp;
             return 0;
         }
-        if (ZRKerrno != ZRK_ERR_NO_SESSION) return LogErr(1, kName, volume, __LINE__);
+        if (ZRKerrno != ZRK_ERR_NO_SESSION) return LogErr(kLevel, kName, volume, __LINE__);
     }
     return 0;
 }
@@ -237,17 +238,17 @@ int ClassicByRequest(const char *volume, const CopySupport &s, unsigned char rem
 
 extern "C" int QueryDetail(const char *volume, unsigned int optionFlag, const COPY_REQ *request,
                            TVC_DETAIL_INFO *detail) {
-    LogIn(1, kName, volume, __LINE__);
+    LogIn(kLevel, kName, volume, __LINE__);
     if (request == nullptr || detail == nullptr)
-        return FailEnd(ZRK_ERR_PARAMETER, 1, kName, volume, __LINE__);
+        return FailEnd(ZRK_ERR_PARAMETER, kLevel, kName, volume, __LINE__);
     const bool byId = (optionFlag & ZRK_OPT_SESSION_ID) != 0;
-    if (CheckProduct(volume) != 0) return LogErr(1, kName, volume, __LINE__);
+    if (CheckProduct(volume) != 0) return LogErr(kLevel, kName, volume, __LINE__);
     if (!byId && CheckBoxID(volume, request, nullptr) != 0)
-        return LogErr(1, kName, volume, __LINE__);
+        return LogErr(kLevel, kName, volume, __LINE__);
     unsigned char support[ZRK_SUPPORT_DATA_LEN] = {};
     unsigned char remoteSupport = 0;
     if (GetSupportCopyInfo(volume, support, &remoteSupport) != 0)
-        return LogErr(1, kName, volume, __LINE__);
+        return LogErr(kLevel, kName, volume, __LINE__);
     const CopySupport s(support);
     const CopyReq r = DecodeCopyReq(*request);
 
@@ -262,7 +263,7 @@ extern "C" int QueryDetail(const char *volume, unsigned int optionFlag, const CO
     const int rc = byId ? ClassicById(volume, s, remoteSupport, *request, &record, &found)
                         : ClassicByRequest(volume, s, remoteSupport, *request, &record, &found);
     if (rc != 0) return rc;
-    if (found == Found::None) return FailEnd(ZRK_ERR_NO_SESSION, 1, kName, volume, __LINE__);
+    if (found == Found::None) return FailEnd(ZRK_ERR_NO_SESSION, kLevel, kName, volume, __LINE__);
     *detail = found == Found::Vz ? FromVz(record) : FromKzp(record);
-    return LogOk(1, kName, volume, __LINE__);
+    return LogOk(kLevel, kName, volume, __LINE__);
 }
