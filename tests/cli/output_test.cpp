@@ -239,6 +239,8 @@ TEST(CliOutput, ListOutDispatchesToTheRegisteredLayout) {
     Capture cap;
     EXPECT_EQ(zrkcli::ListOut(0, nullptr, Param(zrkcli::kFuncSdpInfo), ReturnInfo{}, cap.out()), 0);
     EXPECT_EQ(cap.Stdout(), "printed\n");
+    // The device layout without a printer (another test may have registered one).
+    zrkcli::RegisterLayout(zrkcli::kLayoutDevice, nullptr);
     Capture none;
     EXPECT_EQ(zrkcli::ListOut(0, nullptr, Param(zrkcli::kFuncDevice), ReturnInfo{}, none.out()), 2);
     EXPECT_EQ(none.Stdout(), "");
