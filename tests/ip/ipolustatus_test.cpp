@@ -435,6 +435,7 @@ TEST_F(IpOluStatusSim, RootOnly) {
 }
 
 TEST_F(IpOluStatusSim, CallsAreTraced) {
+    ZRKerrno = 0;  // a success leaves the error number as an earlier failure set it
     std::vector<unsigned char> area = ListArea(2, 3);
     ASSERT_EQ(0, ZRKIPGetOLUStatusList(kArray, nullptr, 2, 3, area.data(), nullptr));
     unsigned char record[kRecord];
