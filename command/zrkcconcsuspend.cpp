@@ -4,6 +4,9 @@
 // Suspend.
 #include "zrkcsuspend.h"
 
+#include "ipconc.h"
+#include "ipframe.h"
+#include "ipshow_array.h"
 #include "platform.h"
 #include "zrkcvz.h"
 
@@ -18,10 +21,16 @@
 namespace zrkc {
 namespace {
 
-// The out-of-band status list counts its own entries rather than the
-// array's per-command maximum; a chunk sent over the LAN holds at most this
-// many pairs.
-constexpr uint32_t kLanChunkMax = 845;
+// The most pairs a chunk sent over the LAN may hold. The out-of-band status
+// list counts its own entries in place of the array's per-command maximum,
+// so the maximum comes from the copy functions of the array that the status
+// list was just read from; a concurrent suspend over the LAN never names
+// more than IP_CONC_SUSPEND_MAX sessions whatever the array says.
+uint32_t LanChunkMax(uint32_t listed) {
+    CliCopyFunctions functions{};
+    IPCtrlCommonData(IP_COMMON_FUNCS_GET, &functions);
+    return std::min({listed, functions.uiMaxConcSuspend, uint32_t{IP_CONC_SUSPEND_MAX}});
+}
 
 // The entry of the subgroup index that starts the box run holding entry j.
 uint32_t RunStart(const SubgroupIndex &index, uint32_t j) {
@@ -50,7 +59,7 @@ int ConcSuspendPrepare(CommandCall &call, const SuspendModes &modes) {
         const CopyPair &pair = *index.taEntry[j].pPair;
         if (int r = ReadStatusList(call, pair, list.get())) return r;
         uint32_t most = static_cast<uint32_t>(list[2]) << 8 | list[3];
-        if (OverLan(pair)) most = std::min(most, kLanChunkMax);
+        if (OverLan(pair)) most = LanChunkMax(most);
         if (most == 0) {
             Unsupported(ri);
             return call.Fail();

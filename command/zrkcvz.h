@@ -106,7 +106,7 @@ int MappedVzPair(CommandCall &call, Op op, uint32_t index, const CopyPair &pair,
 // bits), so an area of kStatusListSize bytes has room for all of them.
 inline constexpr size_t kStatusListHead = 8;
 inline constexpr size_t kStatusListEntry = 8;
-inline constexpr size_t kStatusListMax = 0xFFFF;
+inline constexpr size_t kStatusListMax = ZRK_VZ_STATUS_LIST_MAX;
 inline constexpr size_t kStatusListSize = kStatusListHead + kStatusListMax * kStatusListEntry;
 // Reads the status list of the pair's array into list (kStatusListSize
 // bytes, cleared first) by the pair's transport, its result mapped into the

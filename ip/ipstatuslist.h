@@ -30,7 +30,7 @@ extern "C" {
 
 #define IP_STATUS_LIST_HEAD   8        /* header bytes */
 #define IP_STATUS_LIST_ENTRY  8        /* bytes of one entry */
-#define IP_STATUS_LIST_MAX    65535    /* entries the 16-bit count can name */
+#define IP_STATUS_LIST_MAX    ZRK_VZ_STATUS_LIST_MAX /* entries the 16-bit count can name */
 #define IP_STATUS_LIST_AREA   0x80000  /* the header and IP_STATUS_LIST_MAX entries */
 
 /* Builds the complete list in Work (IP_STATUS_LIST_AREA bytes) from "show

@@ -699,7 +699,13 @@ int ZRKListVZ(const char *LogicalVol, uint32_t OptionFlag, unsigned char *List,
 /* One concurrent suspend of Count sessions; Result: 4 bytes per pair. */
 int ZRKMultiSuspendVZ(const char *LogicalVol, const CONC_SUS_PAIR *Pairs, uint32_t Count,
                       uint32_t OptionFlag, unsigned char *Result, unsigned char *SenseData);
-/* VZ_STATUS_LIST: 8-byte header (entry count in bytes 2-3), 8-byte entries. */
+/* VZ_STATUS_LIST: 8-byte header, then one 8-byte entry from byte 8 per VZ or
+ * RVZ session of the array (identifier, status, state, value), at most
+ * ZRK_VZ_STATUS_LIST_MAX; the area must hold the header and that many
+ * entries. In-band, header bytes 2-3 are the array's maximum number of
+ * sessions in one concurrent suspend (big-endian), and the other header
+ * bytes stay the caller's. */
+#define ZRK_VZ_STATUS_LIST_MAX 65535
 int ZRKStatusListVZ(const char *LogicalVol, uint32_t OptionFlag, unsigned char *List,
                     unsigned char *SenseData);
 /* RVZ buffers: the list (the two counts first), and a buffer's setting. */

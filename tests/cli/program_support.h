@@ -100,7 +100,8 @@ inline ProgramResult RunProgram(const std::string &name, const std::vector<std::
 // the program tests.
 class ProgramSim : public cmdtest::CommandSim {
 protected:
-    explicit ProgramSim(const std::string &sessions = "") : CommandSim(sessions) {}
+    explicit ProgramSim(const std::string &sessions = "", const std::string &arrayOptions = "")
+        : CommandSim(sessions, arrayOptions) {}
 
     ProgramResult Run(const std::string &name, const std::vector<std::string> &args,
                       const std::string &input = "") {

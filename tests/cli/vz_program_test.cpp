@@ -5,6 +5,7 @@
 // suspend-status table, group files and session-list files.
 #include "program_support.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -91,11 +92,13 @@ struct Step {
 // one on B1 that a session-list file names by its identifier 7.
 class VzProgramSim : public clitest::ProgramSim {
 protected:
-    VzProgramSim()
+    // more: further scenario lines; arrayOptions: more options of A1 and B1.
+    explicit VzProgramSim(const std::string &more = "", const std::string &arrayOptions = "")
         : ProgramSim("volume B1 3 4096\n"
                      "volume B1 4 4096\n"
                      "session 1 vz A1 1 A1 2 size=4096\n"
-                     "session 7 vz B1 3 B1 4 size=4096\n") {}
+                     "session 7 vz B1 3 B1 4 size=4096\n" + more,
+                     arrayOptions) {}
 
     // The status field of the session between the two volumes
     // ("A1 3 A1 4"), "gone" when there is none.
@@ -437,6 +440,85 @@ TEST_F(VzProgramSim, ModeTablesGiveTheirOptionWords) {
         const size_t at = trace.find(head);
         ASSERT_NE(at, std::string::npos);
         EXPECT_EQ(std::stoul(trace.substr(at + head.size(), 8), nullptr, 16), c.uiWord);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Ten sized VZ pairs on each array, which takes at most four sessions in one
+// concurrent suspend: in-band on A1 ("sa"), over the LAN on B1 ("lb").
+constexpr int kRunPairs = 10;
+constexpr unsigned kPerCommand = 4;
+
+class VzRunProgram : public VzProgramSim {
+protected:
+    VzRunProgram()
+        : VzProgramSim(cmdtest::VzRun("A1", kRunPairs, true) + cmdtest::VzRun("B1", kRunPairs, true),
+                       " percommand=" + std::to_string(kPerCommand)) {}
+
+    struct Road {
+        const char *pAlias;
+        const char *pArray;
+    };
+    static constexpr Road kRoads[] = {{"sa", "A1"}, {"lb", "B1"}};
+
+    std::string Group(const Road &road) {
+        std::string text;
+        for (const std::string &line : cmdtest::VzRunLines(road.pAlias, kRunPairs)) text += line + "\n";
+        return File(text);
+    }
+
+    // The status of each session of the run, by identifier.
+    std::vector<std::string> RunStatuses(const Road &road) const {
+        std::vector<std::string> statuses(kRunPairs, "gone");
+        for (const std::string &line : sim.sessions(road.pArray)) {
+            const int id = std::atoi(line.c_str() + std::strlen("session "));
+            if (id >= 100 && id < 100 + kRunPairs) statuses[id - 100] = iptest::SessionField(line, "status");
+        }
+        return statuses;
+    }
+};
+
+// The suspend-status table of a group holds every pair, however many more
+// sessions the array has than one concurrent suspend takes.
+TEST_F(VzRunProgram, SuspendStatusOfAGroupListsEveryPair) {
+    for (const Road &road : kRoads) {
+        SCOPED_TRACE(road.pAlias);
+        const std::string group = Group(road);
+        ProgramResult r = Vz({"suspend", "-gf", group});
+        ASSERT_EQ(r.iExit, 0) << r.sErr;
+        std::string table = kStatusTable;
+        for (const std::string &line : cmdtest::VzRunLines(road.pAlias, kRunPairs)) {
+            const size_t blank = line.find(' ');
+            table += StatusRow(line.substr(0, blank), line.substr(blank + 1), "Suspend");
+        }
+        r = Vz({"suspendstatus", "-gf", group});
+        EXPECT_EQ(r.iExit, 0);
+        EXPECT_EQ(r.sOut, table);
+        EXPECT_EQ(r.sErr, "");
+    }
+}
+
+// A concurrent suspend of the group goes to the array in chunks of its
+// per-command maximum, ceil(10 / 4) commands of 4, 4 and 2 pairs, and
+// suspends every pair.
+TEST_F(VzRunProgram, ConcurrentSuspendInChunksOfTheArraysMaximum) {
+    for (const Road &road : kRoads) {
+        SCOPED_TRACE(road.pAlias);
+        const std::string group = Group(road);
+        sim.clearLog();
+        sim.commandOk("clearlanlog");
+        const ProgramResult r = Vz({"suspend", "-c", "-gf", group});
+        EXPECT_EQ(r.iExit, 0);
+        EXPECT_EQ(r.sOut, "");
+        EXPECT_EQ(r.sErr, "");
+        const std::vector<size_t> chunks = {kPerCommand, kPerCommand, kRunPairs % kPerCommand};
+        EXPECT_EQ(road.pAlias == std::string("sa") ? cmdtest::InBandConcurrentSuspends(sim)
+                                                   : cmdtest::LanConcurrentSuspends(sim),
+                  chunks);
+        EXPECT_EQ(RunStatuses(road), std::vector<std::string>(kRunPairs, "4"));
     }
 }
 

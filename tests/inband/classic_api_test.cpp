@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -698,6 +699,27 @@ TEST_F(ClassicArrays, RvzBufferList) {
     EXPECT_TRUE(read);
 }
 
+// The status list of an array with more VZ-family sessions than one
+// concurrent suspend takes: every session, in the engine's order, and the
+// per-command maximum in header bytes 2-3; the rest of the header and the
+// area after the entries stay the caller's.
+TEST_F(ClassicArrays, StatusListHoldsEverySession) {
+    sim.setArray("C1", "percommand=1");
+    std::vector<unsigned char> list(8 * (ZRK_VZ_STATUS_LIST_MAX + 1), 0xEE);
+    unsigned char sense[ZRK_SENSE_LEN];
+    ASSERT_EQ(ZRKStatusListVZ(kDisk, 0, list.data(), sense), 0) << ZRKerrno;
+    EXPECT_EQ(ZRKopenFlag, 0);
+    EXPECT_EQ(zrk::Be16(list.data() + 2), 1);
+    for (const size_t i : {0, 1, 4, 5, 6, 7}) EXPECT_EQ(list[i], 0xEE) << i;
+    const std::vector<std::pair<unsigned, unsigned>> entries = {{3, 2}, {4, 4}}; // identifier, status
+    for (size_t k = 0; k < entries.size(); ++k) {
+        EXPECT_EQ(zrk::Be16(list.data() + 8 + 8 * k), entries[k].first) << k;
+        EXPECT_EQ(list[8 + 8 * k + 2], entries[k].second) << k;
+    }
+    const size_t end = 8 * (entries.size() + 1);
+    EXPECT_EQ(std::count(list.begin() + end, list.end(), 0xEE), static_cast<long>(list.size() - end));
+}
+
 // Each command of the functions that the classic arrays answer fails in
 // turn: every run releases the device, and a failed run hands the caller the
 // sense of the failed command.
@@ -774,12 +796,23 @@ TEST(ClassicClamps, RemoteBoxIdsAndStatusList) {
     boxes[ZRK_BOXID_LEN] = 3;
     EXPECT_EQ(zrk::RemoteBoxEntries(boxes.data(), false), 3u);
 
+    // The entries counted by bytes 4-7, whatever the per-command maximum at
+    // bytes 10-11 says, as far as the list holds them.
     unsigned char status[16 + 3 * 8] = {};
-    zrk::PutBe16(status + 10, 0xFFFF);
+    zrk::PutBe16(status + 10, 1);
+    zrk::PutBe32(status + 4, 0xFFFFFFF8u);
     EXPECT_EQ(zrk::StatusListEntries(status, sizeof status), 3u);
-    zrk::PutBe16(status + 10, 2);
+    zrk::PutBe32(status + 4, 3 * 8);
     EXPECT_EQ(zrk::StatusListEntries(status, sizeof status), 2u);
+    for (const uint32_t none : {0u, 7u, 8u}) {
+        zrk::PutBe32(status + 4, none);
+        EXPECT_EQ(zrk::StatusListEntries(status, sizeof status), 0u) << none;
+    }
     EXPECT_EQ(zrk::StatusListEntries(status, 12), 0u);
+    // Never more than a VZ_STATUS_LIST holds.
+    std::vector<unsigned char> huge(16 + (ZRK_VZ_STATUS_LIST_MAX + 2) * 8);
+    zrk::PutBe32(huge.data() + 4, (ZRK_VZ_STATUS_LIST_MAX + 3) * 8);
+    EXPECT_EQ(zrk::StatusListEntries(huge.data(), huge.size()), size_t{ZRK_VZ_STATUS_LIST_MAX});
 }
 
 } // namespace

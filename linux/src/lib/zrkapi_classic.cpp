@@ -49,10 +49,14 @@ constexpr size_t kRemoteBoxEntries = 48;
 constexpr size_t kRemoteBoxEntryLen = 48;
 size_t RemoteBoxEntries(const unsigned char *list, bool qmFamily);
 
-// The command status list (page 0x40 form): the entry count at bytes 10-11,
-// 8-byte entries from byte 16.
+// The command status list (page 0x40 form): the list's length after byte 7
+// at bytes 4-7 (8 header bytes and the entries), the array's per-command
+// maximum at bytes 10-11, 8-byte entries from byte 16. The entries that
+// reach the caller: as many as bytes 4-7 count, no more than the list holds
+// nor than a VZ_STATUS_LIST holds.
 constexpr size_t kStatusListHead = 16;
 constexpr size_t kStatusListEntry = 8;
+constexpr size_t kStatusListPerCommand = 10;
 size_t StatusListEntries(const unsigned char *list, size_t allocatedLength);
 
 } // namespace zrk
@@ -320,8 +324,10 @@ size_t RemoteBoxEntries(const unsigned char *list, bool qmFamily) {
 
 size_t StatusListEntries(const unsigned char *list, size_t allocatedLength) {
     if (list == nullptr || allocatedLength < kStatusListHead) return 0;
-    return std::min<size_t>(Be16(list + 10),
-                            (allocatedLength - kStatusListHead) / kStatusListEntry);
+    const size_t counted = Be32(list + 4) / kStatusListEntry;
+    return std::min({counted == 0 ? 0 : counted - 1,
+                     (allocatedLength - kStatusListHead) / kStatusListEntry,
+                     size_t{ZRK_VZ_STATUS_LIST_MAX}});
 }
 
 } // namespace zrk
@@ -669,10 +675,15 @@ extern "C" int ZRKStatusListVZ(const char *LogicalVol, uint32_t OptionFlag, unsi
             return CommandStatusList(LogicalVol, OptionFlag, raw, length);
         }, got) != 0)
         return call.FailAt(__LINE__);
+    if (got.uiLength < zrk::kStatusListHead) {
+        FailWith(ZRK_ERR_SCSI);
+        return call.FailAt(__LINE__);
+    }
     const size_t entries = zrk::StatusListEntries(got.held.get(), got.uiLength);
-    // Header bytes 2-3: the count of the entries that follow; the rest of the
-    // header stays the caller's.
-    zrk::PutBe16(List + 2, static_cast<uint16_t>(entries));
+    // Header bytes 2-3: the array's per-command maximum as the list carries
+    // it (the concurrent suspend cuts its chunks by it); every entry the list
+    // counts follows. The rest of the header stays the caller's.
+    std::memcpy(List + 2, got.held.get() + zrk::kStatusListPerCommand, 2);
     if (entries != 0)
         std::memcpy(List + 8, got.held.get() + zrk::kStatusListHead, entries * zrk::kStatusListEntry);
     return call.Done(__LINE__);

@@ -80,10 +80,7 @@ TEST_F(CmdConcSuspend, OnePairOneChunkOverEitherRoad) {
     ri = Info();
     EXPECT_EQ(0, zrkc_suspend_vz("0x1@lb", "0x002@lb", 0, 0, ZRKC_OPT_CONC_SUSPEND, &ri)) << ri.caMessage;
     EXPECT_EQ(Status("B1", 7), "4");
-    size_t concurrent = 0;
-    for (const std::string &c : iptest::LanSessionCommands(sim))
-        if (c.rfind("suspend copy-vz", 0) == 0 && c.find("concurrent") != std::string::npos) ++concurrent;
-    EXPECT_EQ(concurrent, 1u);
+    EXPECT_EQ(cmdtest::LanConcurrentSuspends(sim), std::vector<size_t>{1});
 }
 
 std::vector<std::string> ManyLines() { return VzRunLines("sa", kManyPairs); }
@@ -241,13 +238,7 @@ TEST_F(CmdConcSuspendLan, RunLongerThanALanCommandGoesInTwo) {
     ReturnInfo ri = Info();
     EXPECT_EQ(0, zrkc_suspend_vz(file.c_str(), nullptr, 0, 0, ZRKC_OPT_CONC_SUSPEND | ZRKC_OPT_GROUP_FILE, &ri))
         << ri.caMessage;
-    std::vector<size_t> chunks;
-    for (const std::string &c : iptest::LanSessionCommands(sim))
-        if (c.rfind("suspend copy-vz", 0) == 0 && c.find("concurrent") != std::string::npos)
-            chunks.push_back(static_cast<size_t>(std::count(c.begin(), c.end(), ',')) + 1);
-    ASSERT_EQ(chunks.size(), 2u);
-    EXPECT_EQ(chunks[0], 845u);
-    EXPECT_EQ(chunks[1], 5u);
+    EXPECT_EQ(cmdtest::LanConcurrentSuspends(sim), (std::vector<size_t>{845, 5}));
     for (const std::string &s : sim.sessions("B1"))
         EXPECT_EQ(iptest::SessionField(s, "status"), "4") << s;
 }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,20 +72,42 @@ using iptest::Encrypted;
 constexpr unsigned kFirstOlu = 0x100;
 
 // pairs VZ sessions on one array, identifiers from 100: the sources are
-// volumes kFirstOlu on, the targets the pairs volumes after them.
-inline std::string VzRun(const char *array, int pairs) {
+// volumes kFirstOlu on, the targets the pairs volumes after them. The
+// sessions cover whole volumes, or with sized the same blocks as an extent.
+inline std::string VzRun(const char *array, int pairs, bool sized = false) {
+    constexpr unsigned kBlocks = 64;
     std::string text;
     char line[128];
     for (int i = 0; i < 2 * pairs; ++i) {
-        std::snprintf(line, sizeof line, "volume %s 0x%x 64\n", array, kFirstOlu + i);
+        std::snprintf(line, sizeof line, "volume %s 0x%x %u\n", array, kFirstOlu + i, kBlocks);
         text += line;
     }
     for (int i = 0; i < pairs; ++i) {
-        std::snprintf(line, sizeof line, "session %d vz %s 0x%x %s 0x%x\n", 100 + i, array,
+        std::snprintf(line, sizeof line, "session %d vz %s 0x%x %s 0x%x", 100 + i, array,
                       kFirstOlu + i, array, kFirstOlu + pairs + i);
         text += line;
+        text += sized ? " size=" + std::to_string(kBlocks) + "\n" : "\n";
     }
     return text;
+}
+
+// The pair count of each concurrent VZ suspend an array received, in order:
+// in-band (list 0x50) since the command log was last cleared, and over the
+// LAN (a "suspend copy-vz" or "copy-rvz" in the concurrent mode, its
+// session identifiers joined by commas) since the LAN log was last read.
+inline std::vector<size_t> InBandConcurrentSuspends(const zrksim::Simulator &sim) {
+    std::vector<size_t> counts;
+    for (const zrksim::CdbRecord &r : sim.cdbLog())
+        if (r.dataOut.size() >= 16 && r.dataOut[0] == 0x50)
+            counts.push_back(static_cast<size_t>(r.dataOut[8] << 8 | r.dataOut[9]));
+    return counts;
+}
+inline std::vector<size_t> LanConcurrentSuspends(const zrksim::Simulator &sim) {
+    std::vector<size_t> counts;
+    for (const std::string &c : iptest::LanSessionCommands(sim))
+        if (c.rfind("suspend copy-", 0) == 0 && c.find("concurrent") != std::string::npos)
+            counts.push_back(static_cast<size_t>(std::count(c.begin(), c.end(), ',')) + 1);
+    return counts;
 }
 
 // The group file's lines of such a run, through the array's alias.
