@@ -148,8 +148,8 @@ int ReachArray(const char *name, const AliasRecord &record, char *accessVolume, 
         const int r = ZRKIPGetVolumeInfo(accessVolume, nullptr, 0, kWhat, box, &olu, &eh, &el, &sh,
                                          &sl, volInfo, sense);
         if (r == 1) return 0;
-        com_set_return_inf(IdOf(Op::VolumeInfo, ZRKC_TRANSPORT_LAN), accessVolume, -1, sense,
-                           &ri->iReturnClass, &ri->uiMessageNo, ri->caMessage);
+        CommandCall::MapFailureInto(zrkc::SlotOf(ri), IdOf(Op::VolumeInfo, ZRKC_TRANSPORT_LAN),
+                                    accessVolume, -1, sense);
         zrkc::TraceVolumeParm("ZRKIPGetVolumeInfo", accessVolume, kWhat, zrkc::kTraceStep);
         return -1;
     }
@@ -163,8 +163,8 @@ int ReachArray(const char *name, const AliasRecord &record, char *accessVolume, 
     const int r = ZRKLVGetVolumeInfoEx(accessVolume, 0, 0, box, &olu, &eh, &el, &sh, &sl, volInfo,
                                        &ex, sense);
     if (r != 1) {
-        com_set_return_inf(IdOf(Op::VolumeInfo, ZRKC_TRANSPORT_SCSI), accessVolume, -1, sense,
-                           &ri->iReturnClass, &ri->uiMessageNo, ri->caMessage);
+        CommandCall::MapFailureInto(zrkc::SlotOf(ri), IdOf(Op::VolumeInfo, ZRKC_TRANSPORT_SCSI),
+                                    accessVolume, -1, sense);
         zrkc::TraceVolumeParm("ZRKLVGetVolumeInfoEx", accessVolume, 0u, zrkc::kTraceStep);
         return -1;
     }
@@ -210,8 +210,8 @@ extern "C" int com_volume_alias(const char *name, char *accessVolume, char *boxI
     const uint8_t road = record.Main.Interface;
     const int r = zrkc::CallByTransport(road, accessVolume, sense, ZRKGetOLUStatus, ZRKIPGetOLUStatus,
                                         *olu, status);
-    if (com_set_return_inf(IdOf(Op::OluStatus, road), accessVolume, r, sense, &ri->iReturnClass,
-                           &ri->uiMessageNo, ri->caMessage) != 0) {
+    if (CommandCall::MapFailureInto(zrkc::SlotOf(ri), IdOf(Op::OluStatus, road), accessVolume, r,
+                                    sense) != 0) {
         zrkc::TraceLine(zrkc::kTraceStep, {}, "%s WX-API Parm LogicalVol=%s, Olu=%08x", kName,
                         accessVolume, *olu);
         return fail(kStatusFailed);
@@ -323,8 +323,8 @@ int ResolveDevice(const char *name, CopyPair &pair, const SideFields &side, unsi
                                        side.pAddrLow, side.pSizeHigh, side.pSizeLow,
                                        &pair.tVolInfo, &ex, sense);
     if (r != 1) {
-        com_set_return_inf(IdOf(Op::VolumeInfo, ZRKC_TRANSPORT_SCSI), name, -1, sense,
-                           &ri->iReturnClass, &ri->uiMessageNo, ri->caMessage);
+        CommandCall::MapFailureInto(zrkc::SlotOf(ri), IdOf(Op::VolumeInfo, ZRKC_TRANSPORT_SCSI),
+                                    name, -1, sense);
         zrkc::TraceLine(zrkc::kTraceStep, {}, "%s WX-API Call.[%s]", kConv,
                         zrkc::TraceNames(Op::VolumeInfo));
         zrkc::TraceVolumeParm(kConv, name, 0u, zrkc::kTraceStep);
