@@ -31,25 +31,13 @@ constexpr uint32_t kMaxWaitSeconds = 86400;
 
 bool Remote(const DETAIL_LIST_INFO &d) { return (d.ucSessionFlags & ZRK_SESFLAG_REMOTE) != 0; }
 
-} // namespace
-
-int CallPair(Op op, const CopyPair &pair, uint32_t option, unsigned char *sense) {
-    if (pair.ucWholeVolume != 1) return CallVzPair(op, pair, option, sense);
-    CopyPair whole = pair;
-    whole.SrcSize_h = 0;
-    whole.SrcSize_l = 0;
-    return CallVzPair(op, whole, option, sense);
-}
-
-namespace {
-
 // The change of a pair to option, with cycle force-suspended before and
 // resumed after; each call's failure goes into the result record, a success
 // leaves it as it stands (a group run's 1804 stays). 0 or -1.
 int ChangeMode(const CopyPair &pair, uint32_t option, bool cycle, ReturnInfo *ri) {
     unsigned char sense[ZRK_SENSE_LEN] = {};
     const auto step = [&](Op op, uint32_t stepOption) {
-        const int r = CallPair(op, pair, stepOption, sense);
+        const int r = CallVzPair(op, pair, stepOption, sense);
         return CommandCall::MapFailureInto(SlotOf(ri), IdOf(op, pair.ucTransport),
                                            pair.caAccessVolume, r, sense);
     };
@@ -57,15 +45,6 @@ int ChangeMode(const CopyPair &pair, uint32_t option, bool cycle, ReturnInfo *ri
     if (step(Op::ChangeVz, option) != 0) return -1;
     if (cycle && step(Op::ResumeVz, 0) != 0) return -1;
     return 0;
-}
-
-// One call for list entry index whose result the frame maps (the entry's
-// PairResult in a group run, the result record otherwise); 0 or -1.
-int CallMapped(CommandCall &call, const CopyPairList &list, Op op, uint32_t index, uint32_t option) {
-    const CopyPair &pair = list.pPairs->taPair[index];
-    std::memset(call.Sense(), 0, ZRK_SENSE_LEN);
-    const int r = CallPair(op, pair, option, call.Sense());
-    return call.MapPairCall(index, op, pair, r, option);
 }
 
 // The sessions of the list's pairs; 2 (some pair has none) becomes 1100
@@ -288,7 +267,8 @@ extern "C" int suspend_sub(CopyPairList *list, uint32_t opt, ReturnInfo *ri) {
     call.TraceApiStart(Op::SuspendVz);
     for (uint32_t i = 0; i < pairs; ++i) {
         if (force && records[i].tDetail.Status == ZRKC_SESSION_SUSPEND) continue;
-        if (CallMapped(call, *list, Op::SuspendVz, i, apiOption) != 0 && !call.GroupMode())
+        if (MappedVzPair(call, Op::SuspendVz, i, list->pPairs->taPair[i], apiOption) != 0 &&
+            !call.GroupMode())
             return ErrorEnd(kPart);
     }
     call.TraceApiEnd(Op::SuspendVz);
@@ -387,7 +367,8 @@ extern "C" int zrkc_suspend_vz(const char *src, const char *dest, uint32_t count
 
     call.TraceApiStart(Op::SuspendVz);
     for (uint32_t i = 0; i < pairs; ++i) {
-        if (CallMapped(call, list, Op::SuspendVz, i, 0) != 0 && !call.GroupMode()) return call.Fail();
+        if (MappedVzPair(call, Op::SuspendVz, i, list.pPairs->taPair[i], 0) != 0 && !call.GroupMode())
+            return call.Fail();
     }
     call.TraceApiEnd(Op::SuspendVz);
 

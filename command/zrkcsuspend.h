@@ -1,7 +1,5 @@
 // zrkcsuspend.h - the VZ suspend's own parts, shared by its plain road
-// (zrkcsuspend.cpp) and its concurrent road in chunks (zrkcconcsuspend.cpp),
-// and its pair call, which every VZ command's mapped pair call makes
-// (MappedVzPair, zrkcvz.h).
+// (zrkcsuspend.cpp) and its concurrent road in chunks (zrkcconcsuspend.cpp).
 #pragma once
 
 #include "zrkc.h"
@@ -31,12 +29,6 @@ struct SuspendWait {
 // command passes kWaitSuspended to wait for status Suspend.
 constexpr int kWaitEquivalent = 1;
 constexpr int kWaitSuspended = 2;
-
-// One single-session call of the VZ operation op (CallVzPair) on a pair as
-// the session lookup found it: a pair whose session covers its whole volume
-// (ucWholeVolume, found through the suspend mark) passes source size 0, as
-// the array knows that session. The API's result.
-int CallPair(Op op, const CopyPair &pair, uint32_t option, unsigned char *sense);
 
 // The per-command maximum of each box run of a concurrent suspend, kept in
 // the run's first entry of the subgroup index. Refuses stack-mode RVZ

@@ -11,7 +11,6 @@
 #include "platform.h"
 #include "zrkcframe.h"
 #include "zrkcmessage.h"
-#include "zrkcsuspend.h"
 #include "zrklist.h"
 #include "zrksupport.h"
 
@@ -67,7 +66,12 @@ int CallVzPair(Op op, const CopyPair &pair, uint32_t apiOption, unsigned char *s
     case Op::ChangeVz: inBand = ZRKLVChangeVZ; outOfBand = ZRKIPChangeVZ; break;
     default: ZRKerrno = ZRK_ERR_PARAMETER; return -1;
     }
-    return CallPairByTransport(inBand, outOfBand, pair, kVzCopyInterval, apiOption, sense);
+    if (pair.ucWholeVolume != 1)
+        return CallPairByTransport(inBand, outOfBand, pair, kVzCopyInterval, apiOption, sense);
+    CopyPair whole = pair;
+    whole.SrcSize_h = 0;
+    whole.SrcSize_l = 0;
+    return CallPairByTransport(inBand, outOfBand, whole, kVzCopyInterval, apiOption, sense);
 }
 
 int CallPairByTransport(InBandPairCall inBand, OutOfBandPairCall outOfBand, const CopyPair &pair,
@@ -81,7 +85,7 @@ int CallPairByTransport(InBandPairCall inBand, OutOfBandPairCall outOfBand, cons
 }
 
 int MappedVzPair(CommandCall &call, Op op, uint32_t index, const CopyPair &pair, uint32_t apiOption) {
-    const int r = CallPair(op, pair, apiOption, call.Sense());
+    const int r = CallVzPair(op, pair, apiOption, call.Sense());
     return call.MapPairCall(index, op, pair, r, apiOption);
 }
 

@@ -90,14 +90,14 @@ int OpenPairCommand(CommandCall &call, const char *source, const char *target, u
 
 // Calls the in-band or out-of-band function of the VZ operation op
 // (Op::StartVz, StopVz, SuspendVz, ResumeVz or ChangeVz) by the pair's
-// transport with the pair's access volume, extents and apiOption; the API's
-// result.
+// transport with the pair's access volume, extents and apiOption; a pair
+// whose session covers its whole volume (ucWholeVolume, which the session
+// lookup sets for a marked pair) passes source size 0, as the array knows
+// that session. The API's result.
 int CallVzPair(Op op, const CopyPair &pair, uint32_t apiOption, unsigned char *sense);
-// The pair call of the suspend (CallPair: a pair whose session covers its
-// whole volume passes source size 0) for list entry index with the frame's
-// sense area, its result mapped by the frame (the entry's PairResult in a
-// group run, the result record otherwise); 0, or -1 when it failed (the
-// parameter line traced).
+// CallVzPair for list entry index with the frame's sense area, its result
+// mapped by the frame (the entry's PairResult in a group run, the result
+// record otherwise); 0, or -1 when it failed (the parameter line traced).
 int MappedVzPair(CommandCall &call, Op op, uint32_t index, const CopyPair &pair, uint32_t apiOption);
 
 // The status list of an array's VZ sessions: an 8-byte header and 8-byte

@@ -791,8 +791,8 @@ extern "C" int ZRKIPProc(int type, const char *text, char **result, unsigned cha
     int length = 0;
     if (text == nullptr || result == nullptr) {
         ZRKerrno = ZRK_ERR_PARAMETER;
-    } else if (Exchange(texts, type == ZRK_IPPROC_ENCRYPT ? IP_OP_ENCRYPT : IP_OP_DECRYPT, nullptr, nullptr, nullptr,
-                        text, &body, &length) == 0) {
+    } else if (Exchange(texts, type == ZRK_IPPROC_ENCRYPT ? IP_OP_ENCRYPT : IP_OP_DECRYPT, nullptr,
+                        nullptr, nullptr, text, &body, &length) == 0) {
         TraceText(3, kInfo, texts.pName, "ReceiveData. Len=%d", length);
         *result = body;
         ret = 0;
