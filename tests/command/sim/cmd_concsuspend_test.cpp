@@ -49,17 +49,8 @@ protected:
 
     // The concurrent suspend lists the arrays received in-band: the pair
     // count and the flags byte of each.
-    struct Chunk {
-        unsigned uiCount;
-        unsigned char ucFlags;
-    };
-    std::vector<Chunk> InBandChunks() {
-        std::vector<Chunk> out;
-        for (const zrksim::CdbRecord &r : sim.cdbLog())
-            if (r.dataOut.size() >= 16 && r.dataOut[0] == 0x50)
-                out.push_back({static_cast<unsigned>(r.dataOut[8] << 8 | r.dataOut[9]), r.dataOut[10]});
-        return out;
-    }
+    using Chunk = cmdtest::SuspendChunk;
+    std::vector<Chunk> InBandChunks() { return cmdtest::InBandSuspendChunks(sim); }
     size_t InBandSuspends() {
         size_t n = 0;
         for (const zrksim::CdbRecord &r : sim.cdbLog())

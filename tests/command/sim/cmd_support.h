@@ -91,15 +91,25 @@ inline std::string VzRun(const char *array, int pairs, bool sized = false) {
     return text;
 }
 
-// The pair count of each concurrent VZ suspend an array received, in order:
-// in-band (list 0x50) since the command log was last cleared, and over the
-// LAN (a "suspend copy-vz" or "copy-rvz" in the concurrent mode, its
-// session identifiers joined by commas) since the LAN log was last read.
-inline std::vector<size_t> InBandConcurrentSuspends(const zrksim::Simulator &sim) {
-    std::vector<size_t> counts;
+// Each concurrent VZ suspend an array received in-band (list 0x50) since the
+// command log was last cleared, in order: its pair count and flags byte.
+// Then the pair counts alone, in-band, and over the LAN (a "suspend copy-vz"
+// or "copy-rvz" in the concurrent mode, its session identifiers joined by
+// commas) since the LAN log was last read.
+struct SuspendChunk {
+    unsigned uiCount;       // pairs
+    unsigned char ucFlags;  // the list's flags byte
+};
+inline std::vector<SuspendChunk> InBandSuspendChunks(const zrksim::Simulator &sim) {
+    std::vector<SuspendChunk> chunks;
     for (const zrksim::CdbRecord &r : sim.cdbLog())
         if (r.dataOut.size() >= 16 && r.dataOut[0] == 0x50)
-            counts.push_back(static_cast<size_t>(r.dataOut[8] << 8 | r.dataOut[9]));
+            chunks.push_back({static_cast<unsigned>(r.dataOut[8] << 8 | r.dataOut[9]), r.dataOut[10]});
+    return chunks;
+}
+inline std::vector<size_t> InBandConcurrentSuspends(const zrksim::Simulator &sim) {
+    std::vector<size_t> counts;
+    for (const SuspendChunk &c : InBandSuspendChunks(sim)) counts.push_back(c.uiCount);
     return counts;
 }
 inline std::vector<size_t> LanConcurrentSuspends(const zrksim::Simulator &sim) {
